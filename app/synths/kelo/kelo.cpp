@@ -1,0 +1,134 @@
+// The engine module: its entry points, the block render loop with the master
+// bus, and key handling.
+#include "kelo.h"
+
+namespace kelo {
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+void init(float rate, int) {
+  sampleRate = rate;
+  buildSineTable();
+}
+
+float* paramsPtr() { return params; }
+int paramCount() { return P_COUNT; }
+float* leftPtr() { return outLeft; }
+float* rightPtr() { return outRight; }
+float* modPtr() { return drums[0].mod; }
+
+void setTempo(float value) { bpm = clampf(value, 20.0f, 400.0f); }
+void setBend(float value) { pitchBend = clampf(value, -1.0f, 1.0f); }
+void setModWheel(float value) { modWheel = clampf(value, 0.0f, 1.0f); }
+void setAftertouch(float value) { aftertouch = clampf(value, 0.0f, 1.0f); }
+
+int activeVoices() {
+  int count = 0;
+  for (const Drum& voice : drums) count += voice.active ? 1 : 0;
+  return count;
+}
+
+float* dataPtr(int id) { return padSamples[id >= 0 && id < SLOTS ? id : 0]; }
+int dataLength(int) { return PAD_SAMPLE_FRAMES + 1; }
+
+// ---------------------------------------------------------------------------
+// Keys
+
+int slotOfNote(int note) {
+  for (int slot = 0; slot < SLOTS; ++slot) {
+    if (SLOT_NOTES[slot] == note) return slot;
+  }
+  return -1;
+}
+
+// General MIDI drum keys land on their pads; every other key on (note − 36) mod 8.
+int padOfKey(int note) {
+  int slot = slotOfNote(note);
+  return slot >= 0 ? slot : (note & 7) ^ 4;
+}
+
+void noteOn(int note, float velocity) {
+  if (note >= RHYTHM_KEY) {
+    // Rhythm keys play no pad; they drive the rhythm player.
+    transpose = 0.0f;
+    return;
+  }
+  if (params[P_keyMode] > 0.5f) {
+    // Pitch mode: every key plays pad 1, tuned from note 36.
+    transpose = static_cast<float>(note - 36);
+    hit(0, velocity);
+    return;
+  }
+  transpose = 0.0f;
+  hit(padOfKey(note), velocity);
+}
+
+// Pads are one-shot: only rhythm keys react to their release.
+void noteOff(int) {}
+
+// ---------------------------------------------------------------------------
+// Render loop
+
+namespace {
+
+// Effect settings from the parameters, once per render call.
+void setEffects() {
+  setDrive(drive, params[P_drMode], params[P_drDrive]);
+  setGlue(glue, params[P_glue]);
+  setEqualizer(equalizer, params[P_eqLow], params[P_eqHigh]);
+  setReverb(reverb, params[P_rvSize], params[P_rvDamp]);
+}
+
+// The reverb runs while its level is audible and for 8 seconds after the send
+// bus last carried sound; then it is not processed at all.
+bool reverbGate(const float* send, int frames) {
+  bool sent = false;
+  for (int i = 0; i < frames; ++i) sent = sent || send[i] != 0.0f;
+  if (sent) {
+    reverbQuietFrames = 0;
+  } else if (reverbQuietFrames < 1073741824) {
+    reverbQuietFrames += frames;  // saturates instead of wrapping after hours of silence
+  }
+  return params[P_rvLevel] > 0.001f && reverbQuietFrames < truncInt(8.0f * sampleRate);
+}
+
+}  // namespace
+
+void render(int offset, int frames) {
+  float* left = outLeft + offset;
+  float* right = outRight + offset;
+  float* send = sendLeft + offset;
+  for (int i = 0; i < frames; ++i) {
+    left[i] = 0.0f;
+    right[i] = 0.0f;
+    send[i] = 0.0f;
+  }
+
+  updateLfos(frames);
+  if (frames >= 1) renderDrums(left, right, send, frames);
+  setEffects();
+  bool reverbRuns = reverbGate(send, frames);
+
+  // Master bus: drive, glue and EQ on the dry mix; the reverb return joins after.
+  const float reverbLevel = params[P_rvLevel];
+  const float volume = params[P_volume];
+  for (int i = 0; i < frames; ++i) {
+    float l = left[i];
+    float r = right[i];
+    drive.process(l, r);
+    glue.process(l, r);
+    equalizer.process(l, r);
+    if (reverbRuns) {
+      float wetL = send[i];
+      float wetR = send[i];
+      reverb.process(wetL, wetR);
+      l += (wetL - send[i]) * reverbLevel * 1.4f;
+      r += (wetR - send[i]) * reverbLevel * 1.4f;
+    }
+    left[i] = clampf(volume * l, -2.0f, 2.0f);
+    right[i] = clampf(volume * r, -2.0f, 2.0f);
+  }
+}
+
+}  // namespace kelo

@@ -1,0 +1,337 @@
+// The drum voices: how a hit sets up a pad's voice, and how a voice sounds.
+#include "kelo.h"
+
+namespace kelo {
+
+namespace {
+
+// Pad `slot`'s entry (named by pad 1's enumerator) read through the voice's
+// modulation snapshot.
+float padValue(const Drum& voice, int slot, int firstPadEntry) {
+  return modulated(params, voice.mod, PARAM_INFO, firstPadEntry + INSTRUMENT_STRIDE * slot);
+}
+
+// Silences every other pad of the same choke group.
+void chokeOthers(int slot) {
+  int group = truncInt(params[P_k1Choke + INSTRUMENT_STRIDE * slot]);
+  if (group == 0) return;
+  for (int other = 0; other < SLOTS; ++other) {
+    if (other != slot && truncInt(params[P_k1Choke + INSTRUMENT_STRIDE * other]) == group) {
+      drums[other].choke = 0.0f;
+    }
+  }
+}
+
+// Hand drums whose upper modes follow Color.
+bool isHandDrum(int model) { return model == M_CONGA || model == M_BONGO || model == M_DJEMBE; }
+
+}  // namespace
+
+void hit(int slot, float velocity) {
+  Drum& voice = drums[slot];
+  voice.velocity = clampf(velocity, 0.0f, 1.0f);
+  voice.random = random11();
+  updateMod(slot);
+
+  int model = truncInt(clampf(params[P_k1Model + INSTRUMENT_STRIDE * slot], 0.0f, 18.0f));
+  const ModelSpec& spec = MODELS[model];
+  chokeOthers(slot);
+
+  float tune = padValue(voice, slot, P_k1Tune);
+  float decay = padValue(voice, slot, P_k1Decay);
+  float tone = padValue(voice, slot, P_k1Tone);
+  float color = padValue(voice, slot, P_k1Color);
+  float snap = padValue(voice, slot, P_k1Snap);
+  float noise = padValue(voice, slot, P_k1Noise);
+  float bend = padValue(voice, slot, P_k1Bend);
+
+  voice.color = clampf(color, 0.0f, 1.0f);
+  voice.decay = decay;
+  voice.model = model;
+  voice.tone = clampf(tone, 0.0f, 1.0f);
+  voice.snap = clampf(snap, 0.0f, 1.0f);
+
+  // Tuning: the pad's Tune plus the key offset, with a random detune of ±0.4 %.
+  float pitch = exp2f_((tune + transpose) / 12.0f);
+  voice.baseHz = spec.baseHz * pitch * (1.0f + 0.004f * voice.random);
+
+  float level = padValue(voice, slot, P_k1Level);
+  float pan = padValue(voice, slot, P_k1Pan);
+  float send = padValue(voice, slot, P_k1Send);
+  voice.level = (0.35f + 0.65f * voice.velocity) * clampf(level, 0.0f, 1.0f);
+  voice.pan = clampf(pan, -1.0f, 1.0f);
+  voice.send = clampf(send, 0.0f, 1.0f);
+
+  voice.bright = voice.tone * (0.6f + 0.4f * voice.velocity);
+  voice.modeCount = spec.modeCount;
+  float noiseAmount = clampf(noise, 0.0f, 1.0f);
+
+  // Modes: Color spreads or squeezes the upper modes; their states ring on.
+  for (int m = 0; m < voice.modeCount; ++m) {
+    float gain = spec.gains[m];
+    if (m >= 1) {
+      gain *= 0.25f + 0.75f * voice.bright;
+      if (isHandDrum(model)) gain *= voice.color + 0.4f;
+    }
+    float stretch = m == 0 ? 1.0f : 1.0f + (voice.color - 0.5f) * 0.12f * static_cast<float>(m);
+    float decaySeconds = decay * spec.decays[m];
+    if (model == M_TABLA) decaySeconds *= voice.color + 0.6f;
+    voice.modes[m].set(voice.baseHz * spec.ratios[m] * stretch, decaySeconds, gain);
+  }
+
+  // Envelopes and layers.
+  voice.time = 0.0f;
+  voice.toneEnv = 1.0f;
+  voice.tonePhase = 0.0f;
+  for (float& phase : voice.metalPhase) phase = 0.0f;
+  voice.metalEnv = 1.0f;
+  voice.toneLevel = spec.tone;
+  voice.metalLevel = spec.metal;
+  voice.toneDecay = decay * spec.toneDecay;
+  voice.noiseDecay = decay * spec.noiseDecay;
+  voice.metalDecay = model == M_COWBELL ? 0.6f * decay : decay;
+  voice.noiseEnv = model == M_SHAKER ? 0.0f : 1.0f;  // the shaker fades in
+
+  // Pitch sweep; the udu sweeps up.
+  voice.bendAmount = model == M_UDU ? -1.2f * bend : 3.0f * bend;
+  voice.bendTime = spec.bendTime * (0.4f + 1.2f * voice.color);
+
+  bool noisy = model == M_HAT || model == M_CYMBAL || model == M_SHAKER || model == M_CLAP;
+  voice.noiseLevel = noisy ? spec.noise * (0.4f + 0.6f * noiseAmount) : spec.noise * 1.6f * noiseAmount;
+
+  float centre =
+      spec.noiseLow + (spec.noiseHigh - spec.noiseLow) * (0.2f + 0.8f * voice.bright);
+  voice.noiseFilter.set(centre, model == M_CLAP ? SVF_DAMPING_CLAP : SVF_DAMPING);
+  voice.metalFilter.set(centre, SVF_DAMPING);
+
+  // Strike.
+  voice.exciter = 1.0f + voice.snap;
+  voice.burstEnv = 1.0f;
+
+  // Clap: 3, 4 or 5 re-strikes by Color.
+  voice.clapBurst = model == M_CLAP ? 3 + truncInt(2.0f * voice.color) : 0;
+  voice.clapTimer = 0.0f;
+
+  // Sample playback: no detune, one octave of sweep per unit of Bend.
+  voice.sampleEnv = model == M_SAMPLE ? 1.0f : 0.0f;
+  voice.samplePosition = 0.0f;
+  voice.sampleStep = pitch * (static_cast<float>(PAD_SAMPLE_RATE) / sampleRate);
+  if (model == M_SAMPLE) {
+    voice.bendTime = 0.05f;
+    voice.bendAmount = bend;
+  }
+
+  voice.active = true;
+  voice.choke = 1.0f;
+}
+
+// One interpolated sample of the pad's recording; ends the sample layer at the
+// recording's end or when the block is unusable.
+float readPadSample(int slot, Drum& voice, int frame) {
+  const float* block = padSamples[slot];
+  int count = truncInt(block[0]);
+  int j = truncInt(voice.samplePosition);
+  if (count > PAD_SAMPLE_FRAMES || j < 0 || j + 1 >= count) {
+    voice.sampleEnv = 0.0f;
+    return 0.0f;
+  }
+  const float* samples = block + 1;
+  float value = samples[j] + (samples[j + 1] - samples[j]) * (voice.samplePosition - static_cast<float>(j));
+
+  float ratio;
+  if (frame % 8 == 0) {
+    ratio = voice.bendAmount == 0.0f
+                ? 1.0f
+                : exp2f_(voice.bendAmount * exp2f_(-1.4427f * voice.time / voice.bendTime));
+    voice.tonePitch = ratio;
+  } else {
+    ratio = voice.tonePitch;
+  }
+  voice.samplePosition += voice.sampleStep * ratio;
+  return voice.sampleEnv * value;
+}
+
+namespace {
+
+void renderDrum(int slot, float* left, float* right, float* send, int frames) {
+  Drum& voice = drums[slot];
+  const ModelSpec& spec = MODELS[voice.model];
+  const int model = voice.model;
+  const float rate = sampleRate;
+
+  // Per-chunk constants.
+  const float noiseCoef = decayCoef(voice.noiseDecay);
+  const float metalCoef = decayCoef(voice.metalDecay);
+  const float toneCoef = decayCoef(voice.toneDecay);
+  const float burstCoef = exp2f_(-9.97f / (0.004f * rate));
+  const float sampleFade = exp2f_(-9.97f / (SAMPLE_FADE_SECONDS * rate));
+  const float dt = 1.0f / rate;
+  const float lowCoef = 0.05f + 0.9f * voice.bright;
+  const float panRight = 0.5f + 0.5f * voice.pan;
+  const float panLeft = 1.0f - panRight;
+  const float gain = MODEL_GAIN[model];
+
+  // Metal partials: the cowbell's two fixed ratios, or six spread by Color.
+  const bool cowbell = model == M_COWBELL;
+  const float metalGain = cowbell ? 0.35f : 0.16f;
+  const int partials = cowbell ? 2 : 6;
+  const float spread = 0.85f + 0.3f * voice.color;
+  float metalStep[6];
+  for (int k = 0; k < partials; ++k) {
+    float ratio = cowbell ? (k == 0 ? 1.0f : 1.48f) : 1.0f + (METAL_RATIOS[k] - 1.0f) * spread;
+    metalStep[k] = voice.baseHz * ratio * dt;
+  }
+  const bool metalHighPass = model == M_HAT || model == M_CYMBAL;
+  const int noiseType = (model == M_SNARE || model == M_HAT || model == M_CYMBAL)
+                            ? SVF_HIGH_PASS
+                            : SVF_BAND_PASS;
+  const float shakerAttack = 0.004f + 0.03f * (1.0f - voice.snap);
+  const float clapGap = 0.009f + 0.006f * voice.color;
+
+  u32 noiseState = randomState;
+  float peak = 0.0f;
+
+  for (int i = 0; i < frames; ++i) {
+    voice.time += dt;
+
+    // Strike: one sample of height 1 + Snap, and a 4 ms noise burst.
+    float excite = 0.0f;
+    if (voice.exciter > 0.0f) {
+      excite = voice.exciter;
+      voice.exciter = 0.0f;
+    }
+    float r = random11(noiseState);
+    float burst = 0.0f;
+    if (voice.burstEnv > 0.0f) {
+      burst = r * voice.burstEnv * (voice.snap + 0.3f);
+      voice.burstEnv *= burstCoef;
+      if (voice.burstEnv < 1e-6f) voice.burstEnv = 0.0f;
+    }
+
+    // Body: the modal resonators.
+    float body = 0.0f;
+    if (voice.modeCount >= 1) {
+      float x = 0.35f * burst + excite;
+      for (int m = 0; m < voice.modeCount; ++m) body += voice.modes[m].process(x);
+    }
+
+    // The pad's recording, held for Decay seconds and then faded out.
+    if (voice.sampleEnv > 0.0f) {
+      body += readPadSample(slot, voice, i);
+      if (voice.time > voice.decay) {
+        voice.sampleEnv *= sampleFade;
+        if (voice.sampleEnv < 1e-5f) voice.sampleEnv = 0.0f;
+      }
+    }
+
+    // Tone: a swept oscillator, pitch refreshed every eighth sample.
+    if (voice.toneLevel > 0.0f && voice.toneEnv > 0.0f) {
+      float hz;
+      if (i % 8 == 0) {
+        hz = voice.baseHz *
+             exp2f_(voice.bendAmount * exp2f_(-1.4427f * voice.time / (voice.bendTime + 0.0001f)));
+        voice.tonePitch = hz;
+      } else {
+        hz = voice.tonePitch;
+      }
+      voice.tonePhase += hz * dt;
+      if (voice.tonePhase >= 1.0f) voice.tonePhase -= 1.0f;
+      float wave = model == M_SNARE ? triangleOf(voice.tonePhase) : sin01(voice.tonePhase);
+      body += voice.toneEnv * wave * voice.toneLevel;
+      voice.toneEnv *= toneCoef;
+      if (voice.toneEnv < 1e-6f) voice.toneEnv = 0.0f;
+    }
+
+    // Metal: square-wave partials, high-passed for hats and cymbals,
+    // band-passed for the cowbell.
+    if (voice.metalLevel > 0.0f && voice.metalEnv > 0.0f) {
+      float metal = 0.0f;
+      for (int k = 0; k < partials; ++k) {
+        voice.metalPhase[k] += metalStep[k];
+        metal += square(voice.metalPhase[k]);
+      }
+      metal = metal * voice.metalLevel * metalGain * voice.metalEnv;
+      voice.metalEnv *= metalCoef;
+      if (voice.metalEnv < 1e-6f) voice.metalEnv = 0.0f;
+      if (metalHighPass) {
+        metal = 1.6f * voice.metalFilter.process(metal, SVF_HIGH_PASS);
+      } else if (cowbell) {
+        metal = 0.3f * metal + 2.2f * voice.metalFilter.process(metal, SVF_BAND_PASS);
+      }
+      body += metal;
+    }
+
+    // Noise.
+    if (voice.noiseLevel > 0.0f) {
+      if (model == M_SHAKER) {
+        // Fades in, then grains gated by a repeatable draw every 0.25 ms.
+        if (voice.time < shakerAttack) {
+          voice.noiseEnv = voice.time / shakerAttack;
+        } else {
+          voice.noiseEnv *= noiseCoef;
+        }
+        float band = voice.noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
+        u32 grain = static_cast<u32>(voice.time * 4000.0f);
+        float g = random01(grain, static_cast<u32>(slot), 7, 1);
+        float gate = g < 0.3f + 0.7f * voice.color ? 1.0f : 0.3f;
+        body += gate * voice.noiseLevel * voice.noiseEnv * band * 1.8f;
+      } else if (model == M_CLAP) {
+        // One strike at the hit and 3 to 5 re-strikes 9-15 ms apart.
+        voice.clapTimer += dt;
+        float coef = noiseCoef;
+        if (voice.clapBurst >= 1) {
+          coef = 0.9985f;
+          if (voice.clapTimer > clapGap) {
+            voice.clapTimer = 0.0f;
+            voice.noiseEnv = 1.0f;
+            voice.clapBurst -= 1;
+            coef = voice.clapBurst == 0 ? noiseCoef : 0.9985f;
+          }
+        }
+        float env = voice.noiseEnv;
+        voice.noiseEnv = env * coef;
+        float band = voice.noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
+        body += voice.noiseLevel * env * band * 2.2f;
+      } else {
+        float noise = random11(noiseState);
+        if (voice.noiseEnv > 0.0f) {
+          float out = voice.noiseFilter.process(noise, noiseType);
+          body += voice.noiseEnv * out * voice.noiseLevel;
+          voice.noiseEnv *= noiseCoef;
+          if (voice.noiseEnv < 1e-6f) voice.noiseEnv = 0.0f;
+        }
+      }
+    }
+
+    // Click.
+    body += spec.snap * burst * voice.snap;
+
+    // Bright sounds keep more of the raw body, dark ones mostly the smoothed one.
+    voice.outLow += (body - voice.outLow) * lowCoef;
+    float out = gain * voice.choke * voice.level *
+                (0.7f * voice.outLow + 0.3f * voice.bright * body) * 0.6f;
+
+    left[i] += 2.0f * panLeft * out;
+    right[i] += 2.0f * panRight * out;
+    send[i] += voice.send * out;
+    peak = maxf(peak, absf(out));
+  }
+
+  randomState = noiseState;
+
+  // A voice ends once it is quiet; a sample still playing is never cut for it.
+  if (voice.time > 0.05f && peak < 1e-5f &&
+      (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
+    voice.active = false;
+  }
+}
+
+}  // namespace
+
+void renderDrums(float* left, float* right, float* send, int frames) {
+  for (int slot = 0; slot < SLOTS; ++slot) {
+    if (drums[slot].active) renderDrum(slot, left, right, send, frames);
+  }
+}
+
+}  // namespace kelo
