@@ -1,0 +1,102 @@
+// How a voice sounds: sample playback, panning, ending.
+#include <cmath>
+
+#include "engine_fixture.h"
+
+namespace kelo::testing {
+namespace {
+
+using VoiceRenderTest = EngineTest;
+
+// Hits pad 1 with the sample model and counts output samples (rendered one at a
+// time) until the sample layer ends.
+int samplesUntilSampleEnds(float rate, int frames) {
+  resetEngine(rate);
+  loadPadSample(0, std::vector<float>(frames, 0.5f));
+  params[P_k1Model] = M_SAMPLE;
+  params[P_k1Bend] = 0.0f;
+  params[P_k1Decay] = 4.0f;
+  hit(0, 1.0f);
+  float left[1], right[1], send[1];
+  int count = 0;
+  while (drums[0].sampleEnv > 0.0f && count < 10 * frames) {
+    left[0] = right[0] = send[0] = 0.0f;
+    renderDrums(left, right, send, 1);
+    if (drums[0].sampleEnv > 0.0f) ++count;
+  }
+  return count;
+}
+
+TEST_F(VoiceRenderTest, ASampleOfNFramesPlaysNMinusOneOutputSamples) {
+  EXPECT_EQ(samplesUntilSampleEnds(48000.0f, 1000), 999);
+  EXPECT_EQ(samplesUntilSampleEnds(96000.0f, 1000), 1998);
+}
+
+TEST_F(VoiceRenderTest, ASampleFadesOutAfterItsDecay) {
+  loadPadSample(0, std::vector<float>(PAD_SAMPLE_FRAMES, 0.5f));
+  params[P_k1Model] = M_SAMPLE;
+  params[P_k1Decay] = 0.02f;
+  params[P_k1Send] = 0.0f;
+  hit(0, 1.0f);
+  std::vector<float> out = renderLeft(4800);
+  // full level before 20 ms, faded by 60 dB 30 ms later
+  EXPECT_GT(std::fabs(out[900]), 0.1f);
+  EXPECT_LT(std::fabs(out[960 + 1440 + 100]), std::fabs(out[900]) * 1e-3f);
+  EXPECT_FALSE(drums[0].active);
+}
+
+TEST_F(VoiceRenderTest, AnEmptyOrOversizedBlockIsSilentAndTheVoiceEnds) {
+  for (float count : {0.0f, 144001.0f, 1e9f, -5.0f}) {
+    resetEngine();
+    padSamples[0][0] = count;
+    for (int i = 1; i <= 1000; ++i) padSamples[0][i] = 0.9f;
+    params[P_k1Model] = M_SAMPLE;
+    params[P_k1Send] = 0.0f;
+    hit(0, 1.0f);
+    std::vector<float> out = renderLeft(2400 + 128);
+    for (float v : out) ASSERT_EQ(v, 0.0f) << "frame count " << count;
+    EXPECT_FALSE(drums[0].active) << "frame count " << count;
+  }
+}
+
+TEST_F(VoiceRenderTest, HardLeftPanPutsEverythingOnTheLeftAndSendIgnoresPan) {
+  params[P_k1Pan] = -1.0f;
+  params[P_k1Send] = 0.5f;
+  hit(0, 1.0f);
+  float left[128] = {}, right[128] = {}, send[128] = {};
+  renderDrums(left, right, send, 128);
+  float peak = 0.0f;
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_EQ(right[i], 0.0f);
+    // send = 0.5 · out and left = 2 · out
+    EXPECT_FLOAT_EQ(send[i], 0.25f * left[i]);
+    peak = std::fmax(peak, std::fabs(left[i]));
+  }
+  EXPECT_GT(peak, 0.01f);
+}
+
+TEST_F(VoiceRenderTest, EverySynthesizedModelSoundsStaysFiniteAndEnds) {
+  for (int model = 0; model < M_SAMPLE; ++model) {
+    resetEngine();
+    params[P_k1Model] = static_cast<float>(model);
+    hit(0, 1.0f);
+    float left[128], right[128], send[128];
+    float peak = 0.0f;
+    int blocks = 0;
+    while (drums[0].active && blocks < 48000 * 20 / 128) {
+      for (int i = 0; i < 128; ++i) left[i] = right[i] = send[i] = 0.0f;
+      renderDrums(left, right, send, 128);
+      for (float v : left) {
+        ASSERT_TRUE(std::isfinite(v)) << "model " << model;
+        peak = std::fmax(peak, std::fabs(v));
+      }
+      ++blocks;
+    }
+    EXPECT_FALSE(drums[0].active) << "model " << model << " never ended";
+    EXPECT_GT(peak, 0.05f) << "model " << model;
+    EXPECT_LT(peak, 2.0f) << "model " << model;
+  }
+}
+
+}  // namespace
+}  // namespace kelo::testing
