@@ -25,4 +25,15 @@ KELO_EXPORT("render") void render(int offset, int frames);
 KELO_EXPORT("dataPtr") float* dataPtr(int id);
 KELO_EXPORT("dataLength") int dataLength(int id);
 
+// Rhythm player, transport following and pattern rendering.
+KELO_EXPORT("allOff") void allOff();
+KELO_EXPORT("setPlayOnce") void setPlayOnce(int bars);
+KELO_EXPORT("rhythmRunning") int rhythmRunning();
+KELO_EXPORT("rhythmFollow") void rhythmFollow(int variation, float songBeats, int playing, int frames);
+KELO_EXPORT("rhythmStopFollow") void rhythmStopFollow();
+KELO_EXPORT("generatePattern") int generatePattern(int bars, int variation);
+KELO_EXPORT("patternPtr") float* patternPtr();
+KELO_EXPORT("steps") int steps();
+KELO_EXPORT("stepBeats") float stepBeats();
+
 }  // namespace kelo

@@ -7,7 +7,10 @@ namespace kelo {
 // ---------------------------------------------------------------------------
 // Entry points
 
+// A rate that is not a positive number is ignored: every time constant and
+// the rhythm clock divide by it.
 void init(float rate, int) {
+  if (!(rate >= 1.0f && rate <= 1e7f)) return;
   sampleRate = rate;
   buildSineTable();
 }
@@ -50,8 +53,8 @@ int padOfKey(int note) {
 
 void noteOn(int note, float velocity) {
   if (note >= RHYTHM_KEY) {
-    // Rhythm keys play no pad; they drive the rhythm player.
     transpose = 0.0f;
+    rhythmKeyPress(note);
     return;
   }
   if (params[P_keyMode] > 0.5f) {
@@ -65,7 +68,9 @@ void noteOn(int note, float velocity) {
 }
 
 // Pads are one-shot: only rhythm keys react to their release.
-void noteOff(int) {}
+void noteOff(int note) {
+  if (note >= RHYTHM_KEY) rhythmKeyRelease(note);
+}
 
 // ---------------------------------------------------------------------------
 // Render loop
@@ -106,7 +111,7 @@ void render(int offset, int frames) {
   }
 
   updateLfos(frames);
-  if (frames >= 1) renderDrums(left, right, send, frames);
+  renderVoices(left, right, send, frames);
   setEffects();
   bool reverbRuns = reverbGate(send, frames);
 

@@ -5,6 +5,7 @@
 #include "core.h"
 #include "effects.h"
 #include "entry_points.h"
+#include "grooves.h"
 #include "kelo_params.h"
 #include "models.h"
 
@@ -81,6 +82,36 @@ inline Equalizer equalizer;
 inline Reverb reverb;
 
 // ---------------------------------------------------------------------------
+// Rhythm state
+
+enum LaneMode : int { LANE_OFF = 0, LANE_GROOVE = 1, LANE_EUCLID = 2, LANE_STEPS = 3 };
+
+inline constexpr int QUEUE_SIZE = 24;  // eight pads with a roll of three each
+inline constexpr int PATTERN_MAX_HITS = 4096;
+
+struct Player {
+  bool running;
+  int variation;    // the take, 0 … 7
+  int heldKey;      // rhythm key that started or last switched it; −1 when placed by the transport
+  int bar;          // bars completed since the start
+  int step;         // the next step to schedule
+  float untilStep;  // samples left until the next step boundary
+  float stepSamples;
+  int pendingSlot[QUEUE_SIZE];
+  float pendingAt[QUEUE_SIZE];  // offset from the step's start in samples; −1 once played
+  float pendingVelocity[QUEUE_SIZE];
+  int pendingCount;
+};
+
+inline Player player;
+inline int playOnceBars;  // 0: play on
+inline bool playOnceActive;
+inline bool playOnceDone;
+inline bool followRunning;
+inline float followExpectedBeats;
+inline float patternOut[1 + 3 * PATTERN_MAX_HITS];  // count, then (step time, slot, velocity)
+
+// ---------------------------------------------------------------------------
 // Voices (voices.cpp)
 
 void hit(int slot, float velocity);
@@ -97,5 +128,19 @@ void updateMod(int slot);
 
 int slotOfNote(int note);
 int padOfKey(int note);
+
+// Rhythm: lane logic (lanes.cpp), player and rhythm keys (player.cpp)
+
+int grooveIndex();
+int stepLength();
+float stepBeatsNow();
+u32 seedValue();
+bool euclid(int hits, int length, int rotate, int step);
+float laneHit(int slot, int bar, int step, int variation, int& ratchet);
+void restartRhythm();
+void scheduleStep();
+void renderVoices(float* left, float* right, float* send, int frames);
+void rhythmKeyPress(int note);
+void rhythmKeyRelease(int note);
 
 }  // namespace kelo

@@ -15,6 +15,11 @@ void resetEngine(float rate) {
   glue = Compressor{};
   equalizer = Equalizer{};
   reverb = Reverb{};
+  player = Player{};
+  playOnceBars = 0;
+  playOnceActive = playOnceDone = followRunning = false;
+  followExpectedBeats = 0.0f;
+  patternOut[0] = 0.0f;
   randomState = 0x9E3779B9u;
   bpm = 120.0f;
   init(rate, 0);

@@ -1,0 +1,363 @@
+// The master effects: distortion, glue compressor, equaliser and reverb.
+//
+// Each effect is a plain record that starts zeroed: `set` takes musical
+// settings once per block, `process(l, r)` works in place on one stereo sample.
+// `set` never touches the running state, so setting changes never click.
+// Every formula keeps its operation order: all builds must give the same bits.
+#pragma once
+
+#include "core.h"
+
+namespace kelo {
+
+// ---------------------------------------------------------------------------
+// Distortion
+
+enum DistortionMode { D_SOFT = 0, D_HARD = 1, D_TUBE = 2, D_FOLD = 3, D_CRUSH = 4 };
+
+struct Distortion {
+  float holdL, holdR;  // the bit crusher's held output
+  float counter;       // samples since the crusher last took a new value
+  float toneL, toneR;  // output tone filter states
+  int mode;            // a DistortionMode; unknown values shape like D_SOFT
+  float drive;
+  float mix;
+  float tone;
+
+  void set(int newMode, float newDrive, float newMix, float newTone) {
+    mode = newMode;
+    drive = newDrive;
+    mix = newMix;
+    tone = newTone;
+  }
+
+  float shape(float x) const {
+    float gain = 1.0f + 24.0f * drive;
+    switch (mode) {
+      case D_HARD: return clampf(x * gain, -1.0f, 1.0f) * 0.8f;
+      case D_TUBE: {
+        // Asymmetric valve curve; subtracting the biased rest point keeps silence silent.
+        float bias = 0.25f * drive;
+        return (tanhf_(x * gain + bias) - tanhf_(bias)) * 0.85f;
+      }
+      case D_FOLD:
+        // sin(π/2 · x · (1 + 8·drive)): folds back beyond ±1/(1 + 8·drive).
+        return sin01(x * (1.0f + 8.0f * drive) * 0.25f) * 0.8f;
+      default:
+        // Soft clip, normalised so the level stays similar as the drive rises.
+        return tanhf_(x * gain) / tanhf_(0.5f * gain + 0.5f) * 0.6f;
+    }
+  }
+
+  void process(float& l, float& r) {
+    if (mix < 0.001f) return;
+    float wetL, wetR;
+    if (mode == D_CRUSH) {
+      // Sample-rate reduction: a new value every `step` samples (1 … 31) ...
+      counter += 1.0f;
+      float step = 1.0f + 30.0f * (drive * drive);
+      if (counter >= step) {
+        counter -= step;
+        // ... rounded to 12 … 2 bits.
+        float levels = exp2f_(12.0f - 10.0f * drive);
+        holdL = static_cast<float>(floori(l * levels + 0.5f)) / levels;
+        holdR = static_cast<float>(floori(r * levels + 0.5f)) / levels;
+      }
+      wetL = holdL;
+      wetR = holdR;
+    } else {
+      wetL = shape(l);
+      wetR = shape(r);
+    }
+    // One-pole low-pass tone control on the shaped signal.
+    float c = 0.05f + 0.95f * tone;
+    toneL += (wetL - toneL) * c;
+    toneR += (wetR - toneR) * c;
+    l += (toneL - l) * mix;
+    r += (toneR - r) * mix;
+  }
+};
+
+// Per-block settings from the drMode and drDrive parameters: a drive of 0.001
+// or less switches the distortion off.
+inline void setDrive(Distortion& distortion, float drMode, float drDrive) {
+  distortion.set(truncInt(drMode), drDrive, drDrive > 0.001f ? 1.0f : 0.0f, 0.7f);
+}
+
+// ---------------------------------------------------------------------------
+// Compressor
+
+// Stereo-linked peak compressor with a hard knee.
+struct Compressor {
+  float envelope;
+  float threshold;  // dB
+  float ratio;
+  float attackCoef;
+  float releaseCoef;
+  float makeup;  // linear gain
+  float mix;
+
+  void set(float thresholdDb, float newRatio, float attackMs, float releaseMs, float makeupDb,
+           float newMix) {
+    threshold = thresholdDb;
+    ratio = maxf(newRatio, 1.0f);
+    attackCoef = exp2f_(-1.4427f / (attackMs * 0.001f * sampleRate + 1.0f));
+    releaseCoef = exp2f_(-1.4427f / (releaseMs * 0.001f * sampleRate + 1.0f));
+    makeup = dbGain(makeupDb);
+    mix = newMix;
+  }
+
+  void process(float& l, float& r) {
+    if (mix < 0.001f) return;
+    // Peak follower: fast up, slow down.
+    float level = maxf(absf(l), absf(r));
+    envelope = level + (envelope - level) * (level > envelope ? attackCoef : releaseCoef);
+    float over = 6.0206f * log2f_(envelope + 1e-9f) - threshold;
+    float gain = over > 0.0f ? exp2f_(-(1.0f - 1.0f / ratio) * over / 6.0206f) : 1.0f;
+    float g = gain * makeup;
+    l += (l * g - l) * mix;
+    r += (r * g - r) * mix;
+  }
+};
+
+// Per-block settings from the glue parameter: the one knob deepens threshold,
+// ratio and make-up together; glue 0.01 or less switches the compressor off.
+inline void setGlue(Compressor& compressor, float glue) {
+  float g = clampf(glue, 0.0f, 1.0f);
+  compressor.set(-6.0f - 18.0f * g, 1.5f + 3.0f * g, 8.0f, 120.0f, 5.0f * g,
+                 g > 0.01f ? 1.0f : 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Equaliser
+
+// Second-order section (cookbook shelves and bell); one coefficient set, a
+// state pair per channel.
+struct Biquad {
+  float b0, b1, b2, a1, a2;
+  float z1L, z2L, z1R, z2R;
+
+  // Shelf with slope 1; `high` picks the high shelf.
+  void setShelf(float frequency, float gainDb, bool high) {
+    float w = clampf(frequency, 20.0f, 0.45f * sampleRate) / sampleRate;  // cycles per sample
+    float A = exp2f_(gainDb / 12.0412f);  // 10^(dB/40)
+    float alpha = sin01(w) * 0.5f * 1.4142f;
+    float s = 2.0f * sqrtf_(A) * alpha;
+    float c = cos01(w);
+    if (!high) {
+      float a0 = (A + 1.0f) + (A - 1.0f) * c + s;
+      b0 = A * ((A + 1.0f) - (A - 1.0f) * c + s) / a0;
+      b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c) / a0;
+      b2 = A * ((A + 1.0f) - (A - 1.0f) * c - s) / a0;
+      a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * c) / a0;
+      a2 = ((A + 1.0f) + (A - 1.0f) * c - s) / a0;
+    } else {
+      float a0 = (A + 1.0f) - (A - 1.0f) * c + s;
+      b0 = A * ((A + 1.0f) + (A - 1.0f) * c + s) / a0;
+      b1 = -2.0f * A * ((A - 1.0f) + (A + 1.0f) * c) / a0;
+      b2 = A * ((A + 1.0f) + (A - 1.0f) * c - s) / a0;
+      a1 = 2.0f * ((A - 1.0f) - (A + 1.0f) * c) / a0;
+      a2 = ((A + 1.0f) - (A - 1.0f) * c - s) / a0;
+    }
+  }
+
+  // Peaking bell; exactly the identity at 0 dB.
+  void setBell(float frequency, float gainDb, float q) {
+    float w = clampf(frequency, 20.0f, 0.45f * sampleRate) / sampleRate;
+    float A = exp2f_(gainDb / 12.0412f);
+    float alpha = sin01(w) / (2.0f * q);
+    float a0 = 1.0f + alpha / A;
+    b0 = (1.0f + alpha * A) / a0;
+    b1 = -2.0f * cos01(w) / a0;
+    a1 = b1;
+    b2 = (1.0f - alpha * A) / a0;
+    a2 = (1.0f - alpha / A) / a0;
+  }
+
+  // One channel, transposed direct form II.
+  float tick(float x, float& z1, float& z2) const {
+    float y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+
+  void process(float& l, float& r) {
+    l = tick(l, z1L, z2L);
+    r = tick(r, z1R, z2R);
+  }
+};
+
+// Low and high shelves around a mid bell; inactive (states frozen) while both
+// shelves are within ±0.05 dB.
+struct Equalizer {
+  Biquad low, mid, high;
+  bool active;
+
+  void set(float lowFreq, float lowDb, float midFreq, float midDb, float midQ, float highFreq,
+           float highDb) {
+    active = absf(lowDb) > 0.05f || absf(highDb) > 0.05f;
+    low.setShelf(lowFreq, lowDb, false);
+    mid.setBell(midFreq, midDb, midQ);
+    high.setShelf(highFreq, highDb, true);
+  }
+
+  void process(float& l, float& r) {
+    if (!active) return;
+    low.process(l, r);
+    mid.process(l, r);
+    high.process(l, r);
+  }
+};
+
+// Per-block settings from the eqLow and eqHigh parameters (dB): shelves at
+// 120 Hz and 6 kHz, the mid bell flat at 1 kHz.
+inline void setEqualizer(Equalizer& equalizer, float eqLow, float eqHigh) {
+  equalizer.set(120.0f, eqLow, 1000.0f, 0.0f, 0.7f, 6000.0f, eqHigh);
+}
+
+// ---------------------------------------------------------------------------
+// Delay line
+
+template <int SIZE>
+struct DelayLine {
+  float buffer[SIZE];
+  int write;  // next index to write
+
+  void push(float x) {
+    buffer[write] = x;
+    write = write >= SIZE - 1 ? 0 : write + 1;
+  }
+
+  // Linearly interpolated read `delaySamples` back; 1 is the latest push.
+  float read(float delaySamples) const {
+    // Negative or NaN delays read as 0 so they stay inside the buffer.
+    float d = delaySamples > 0.0f ? minf(delaySamples, static_cast<float>(SIZE - 2)) : 0.0f;
+    float position = static_cast<float>(write) - d;
+    if (position < 0.0f) position += static_cast<float>(SIZE);
+    int i0 = static_cast<int>(position);
+    // A tiny delay at write 0 can round the position up to SIZE, which is index 0:
+    // reading from the last entry with share 1 gives exactly that.
+    if (i0 > SIZE - 1) i0 = SIZE - 1;
+    int i1 = i0 >= SIZE - 1 ? 0 : i0 + 1;
+    return buffer[i0] + (buffer[i1] - buffer[i0]) * (position - static_cast<float>(i0));
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Reverb
+
+inline constexpr int REVERB_COMBS = 8;
+inline constexpr int REVERB_ALLPASSES = 4;
+inline constexpr int COMB_MEMORY = 2400;
+inline constexpr int ALLPASS_MEMORY = 800;
+inline constexpr int PREDELAY_MEMORY = 9600;
+
+// Stereo reverb: per side eight damped feedback combs in parallel, then four
+// all-passes in series, fed from one mono sum. The right side's delays are 23
+// samples longer, which decorrelates the two sides.
+struct Reverb {
+  // Tunings at 44100 Hz, scaled by sampleRate / 44100; all-passes in processing order.
+  static constexpr int combLengths[REVERB_COMBS] = {1116, 1188, 1277, 1356,
+                                                    1422, 1491, 1557, 1617};
+  static constexpr int allpassLengths[REVERB_ALLPASSES] = {556, 441, 341, 225};
+  static constexpr int STEREO_SPREAD = 23;
+  // Above about 65 kHz the longest delays are shortened to fit their memory.
+  static constexpr int COMB_LENGTH_CAP = COMB_MEMORY - 1;        // 2399
+  static constexpr int ALLPASS_LENGTH_CAP = ALLPASS_MEMORY - 1;  // 799
+
+  float combs[2][REVERB_COMBS][COMB_MEMORY];
+  float allpasses[2][REVERB_ALLPASSES][ALLPASS_MEMORY];
+  float combStore[2][REVERB_COMBS];  // low-pass state in each comb's feedback
+  int combIndex[2][REVERB_COMBS];
+  int allpassIndex[2][REVERB_ALLPASSES];
+  DelayLine<PREDELAY_MEMORY> preLeft, preRight;
+  float roomFeedback;
+  float damp;
+  float mix;
+  float width;
+  float predelay;  // samples
+  int quiet;       // silent input samples in a row
+
+  static int combLength(int comb, int side, float scale) {
+    int length = static_cast<int>(static_cast<float>(combLengths[comb]) * scale);
+    length += STEREO_SPREAD * side;
+    return length < COMB_LENGTH_CAP ? length : COMB_LENGTH_CAP;
+  }
+  static int allpassLength(int allpass, int side, float scale) {
+    int length = static_cast<int>(static_cast<float>(allpassLengths[allpass]) * scale);
+    length += STEREO_SPREAD * side;
+    return length < ALLPASS_LENGTH_CAP ? length : ALLPASS_LENGTH_CAP;
+  }
+
+  void set(float size, float newDamp, float newMix, float newWidth, float newPredelay) {
+    roomFeedback = 0.7f + 0.28f * clampf(size, 0.0f, 1.0f);
+    damp = 0.4f * clampf(newDamp, 0.0f, 1.0f);
+    mix = newMix;
+    width = newWidth;
+    predelay = newPredelay;
+  }
+
+  void process(float& l, float& r) {
+    if (mix < 0.001f) return;
+    // After 12 s of silent input the tail is inaudible: freeze until the next input.
+    if (absf(l) + absf(r) < 1e-7f) {
+      if (quiet > truncInt(12.0f * sampleRate)) return;
+      quiet += 1;
+    } else {
+      quiet = 0;
+    }
+    float scale = sampleRate / 44100.0f;
+
+    preLeft.push(l);
+    preRight.push(r);
+    float inL = l, inR = r;
+    if (predelay > 1.0f) {
+      inL = preLeft.read(predelay);
+      inR = preRight.read(predelay);
+    }
+    float input = (inL + inR) * 0.075f;
+
+    float wet[2];
+    for (int side = 0; side < 2; ++side) {
+      float sum = 0.0f;
+      for (int c = 0; c < REVERB_COMBS; ++c) {
+        // Feedback comb with a one-pole low-pass in its loop (the damping).
+        float* memory = combs[side][c];
+        int length = combLength(c, side, scale);
+        int i = combIndex[side][c];
+        float out = memory[i];
+        combStore[side][c] = out * (1.0f - damp) + combStore[side][c] * damp;
+        memory[i] = input + combStore[side][c] * roomFeedback;
+        combIndex[side][c] = i + 1 >= length ? 0 : i + 1;
+        sum += out;
+      }
+      // Diffusion: all-passes in series.
+      float x = sum;
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) {
+        float* memory = allpasses[side][a];
+        int length = allpassLength(a, side, scale);
+        int i = allpassIndex[side][a];
+        float b = memory[i];
+        memory[i] = x + 0.5f * b;
+        x = b - x;
+        allpassIndex[side][a] = i + 1 >= length ? 0 : i + 1;
+      }
+      wet[side] = x;
+    }
+
+    // Mid/side width, added to the inputs.
+    float mid = (wet[0] + wet[1]) * 0.5f;
+    float sideShare = width * (wet[0] - wet[1]) * 0.5f;
+    l += mix * (mid + sideShare) * 0.42f;
+    r += mix * (mid - sideShare) * 0.42f;
+  }
+};
+
+// Per-block settings from the rvSize and rvDamp parameters: full wet, full
+// width, no pre-delay (the render loop scales the return by rvLevel).
+inline void setReverb(Reverb& reverb, float rvSize, float rvDamp) {
+  reverb.set(rvSize, rvDamp, 1.0f, 1.0f, 0.0f);
+}
+
+}  // namespace kelo

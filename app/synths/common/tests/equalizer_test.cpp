@@ -1,0 +1,139 @@
+// Biquad sections and the two-shelf equaliser.
+#include <cmath>
+#include <cstring>
+
+#include "effects.h"
+#include "engine_fixture.h"
+
+using namespace kelo;
+
+namespace {
+
+using EqualizerTest = EngineTest;
+
+double eqGainDb(float eqLow, float eqHigh, double hz) {
+  Equalizer eq{};
+  setEqualizer(eq, eqLow, eqHigh);
+  return sineGainDb([&](float& l, float& r) { eq.process(l, r); }, hz);
+}
+
+TEST_F(EqualizerTest, ShelvesShapeTheirEndsAndLeaveTheMiddle) {
+  struct Case {
+    float eqLow, eqHigh, hz, gainDb, tolerance;
+  };
+  for (Case c : {Case{-12, 0, 30, -11.94f, 0.1f},   Case{-12, 0, 120, -6.0f, 0.1f},
+                 Case{-12, 0, 1000, 0.0f, 0.05f},   Case{12, 0, 30, 11.94f, 0.1f},
+                 Case{0, 6, 12000, 5.82f, 0.1f},    Case{0, 6, 6000, 3.0f, 0.1f},
+                 Case{0, 6, 1000, 0.0f, 0.05f},     Case{0, -12, 15000, -11.5f, 0.5f},
+                 Case{-12, 12, 1000, 0.0f, 0.1f},   Case{0.06f, 0, 30, 0.06f, 0.01f}}) {
+    EXPECT_NEAR(eqGainDb(c.eqLow, c.eqHigh, c.hz), c.gainDb, c.tolerance)
+        << "low " << c.eqLow << " high " << c.eqHigh << " at " << c.hz << " Hz";
+  }
+}
+
+TEST_F(EqualizerTest, WithinFiveHundredthsOfADecibelItDoesNothingAtAll) {
+  for (float db : {0.0f, 0.05f, -0.05f}) {
+    Equalizer eq{};
+    setEqualizer(eq, 6.0f, -6.0f);
+    for (int n = 0; n < 100; ++n) {
+      float l = 0.3f * static_cast<float>(n % 7) - 0.9f, r = -l;
+      eq.process(l, r);
+    }
+    setEqualizer(eq, db, -db);
+    EXPECT_FALSE(eq.active);
+    Equalizer before = eq;
+    for (float x : {0.5f, -0.25f, 1e-3f}) {
+      float l = x, r = -x;
+      eq.process(l, r);
+      EXPECT_EQ(l, x);
+      EXPECT_EQ(r, -x);
+    }
+    EXPECT_EQ(std::memcmp(&eq, &before, sizeof eq), 0) << db;
+  }
+}
+
+TEST_F(EqualizerTest, EitherShelfSwitchesItOn) {
+  struct Case {
+    float low, high;
+    bool active;
+  };
+  for (Case c : {Case{0.051f, 0, true}, Case{0, -0.051f, true}, Case{0.05f, 0.05f, false}}) {
+    Equalizer eq{};
+    setEqualizer(eq, c.low, c.high);
+    EXPECT_EQ(eq.active, c.active) << c.low << " " << c.high;
+  }
+}
+
+TEST_F(EqualizerTest, NewSettingsKeepTheFilterStates) {
+  Equalizer eq{};
+  setEqualizer(eq, -12.0f, 6.0f);
+  for (int n = 0; n < 100; ++n) {
+    float l = (n & 4) ? 0.5f : -0.5f, r = 0.2f;
+    eq.process(l, r);
+  }
+  Equalizer before = eq;
+  setEqualizer(eq, 3.0f, -3.0f);
+  for (const auto& [now, was] : {std::pair{&eq.low, &before.low}, std::pair{&eq.mid, &before.mid},
+                                 std::pair{&eq.high, &before.high}}) {
+    EXPECT_EQ(now->z1L, was->z1L);
+    EXPECT_EQ(now->z2L, was->z2L);
+    EXPECT_EQ(now->z1R, was->z1R);
+    EXPECT_EQ(now->z2R, was->z2R);
+  }
+}
+
+TEST_F(EqualizerTest, BellAtZeroDecibelsIsTheIdentity) {
+  for (float q : {0.3f, 0.7f, 4.0f}) {
+    Biquad bell{};
+    bell.setBell(1000.0f, 0.0f, q);
+    for (int n = 0; n < 500; ++n) {
+      float x = static_cast<float>(std::sin(n * 0.37) + 0.3 * std::sin(n * 2.1));
+      float l = x, r = -0.5f * x;
+      bell.process(l, r);
+      ASSERT_EQ(l, x) << n;
+      ASSERT_EQ(r, -0.5f * x) << n;
+    }
+  }
+}
+
+TEST_F(EqualizerTest, BellLiftsItsCentreAndLeavesFarBandsAlone) {
+  Biquad bell{};
+  bell.setBell(1000.0f, 6.0f, 0.7f);
+  auto gainAt = [&](double hz) {
+    Biquad b = bell;
+    return sineGainDb([&](float& l, float& r) { b.process(l, r); }, hz);
+  };
+  EXPECT_NEAR(gainAt(1000), 6.0, 0.1);
+  EXPECT_NEAR(gainAt(20), 0.0, 0.1);
+}
+
+TEST_F(EqualizerTest, ChannelsKeepTheirOwnStates) {
+  Biquad shelf{};
+  shelf.setShelf(120.0f, -12.0f, false);
+  for (int n = 0; n < 200; ++n) {
+    float l = (n % 50 < 25) ? 1.0f : -1.0f, r = 0.0f;
+    shelf.process(l, r);
+    ASSERT_EQ(r, 0.0f);
+  }
+  EXPECT_EQ(shelf.z1R, 0.0f);
+  EXPECT_EQ(shelf.z2R, 0.0f);
+  EXPECT_NE(shelf.z1L, 0.0f);
+}
+
+TEST_F(EqualizerTest, CornerIsHeldBetweenTwentyHertzAndFortyFivePercentOfTheRate) {
+  struct Case {
+    float hz, heldAt;
+    bool high;
+  };
+  for (Case c : {Case{30000, 21600, true}, Case{5, 20, false}, Case{-100, 20, true}}) {
+    Biquad held{}, reference{};
+    held.setShelf(c.hz, 6.0f, c.high);
+    reference.setShelf(c.heldAt, 6.0f, c.high);
+    EXPECT_EQ(std::memcmp(&held, &reference, sizeof held), 0) << c.hz;
+    held.setBell(c.hz, 6.0f, 1.0f);
+    reference.setBell(c.heldAt, 6.0f, 1.0f);
+    EXPECT_EQ(std::memcmp(&held, &reference, sizeof held), 0) << c.hz;
+  }
+}
+
+}  // namespace
