@@ -21,7 +21,10 @@ float* leftPtr() { return outLeft; }
 float* rightPtr() { return outRight; }
 float* modPtr() { return drums[0].mod; }
 
-void setTempo(float value) { bpm = clampf(value, 20.0f, 400.0f); }
+// A NaN tempo keeps the last one: the rhythm clock divides by it.
+void setTempo(float value) {
+  if (value == value) bpm = clampf(value, 20.0f, 400.0f);
+}
 void setBend(float value) { pitchBend = clampf(value, -1.0f, 1.0f); }
 void setModWheel(float value) { modWheel = clampf(value, 0.0f, 1.0f); }
 void setAftertouch(float value) { aftertouch = clampf(value, 0.0f, 1.0f); }

@@ -36,11 +36,14 @@ void playDueHits(float elapsed) {
   }
 }
 
-// Samples from now to the next queued hit or the step boundary.
+// Samples from now to the next queued hit or the step boundary. A hit whose
+// offset fell inside the single frame just rendered is due now (0), so it
+// starts at the first frame boundary at or after its offset instead of after
+// the next chunk.
 float untilNextEvent(float elapsed) {
   float next = player.untilStep;
   for (int k = 0; k < player.pendingCount; ++k) {
-    if (player.pendingAt[k] >= elapsed) next = minf(next, player.pendingAt[k] - elapsed);
+    if (player.pendingAt[k] >= 0.0f) next = minf(next, maxf(player.pendingAt[k] - elapsed, 0.0f));
   }
   return next;
 }
@@ -123,14 +126,6 @@ void renderVoices(float* left, float* right, float* send, int frames) {
         return;
       }
       scheduleStep();
-      if (!(player.stepSamples >= 1.0f)) {
-        // A tempo or rate that gives no usable step length (NaN from a
-        // careless caller) stops the rhythm instead of spinning here.
-        player.running = false;
-        player.pendingCount = 0;
-        renderDrums(left + done, right + done, send + done, frames - done);
-        return;
-      }
       player.untilStep += player.stepSamples;
       if (player.untilStep <= 0.0f) continue;
     }

@@ -44,3 +44,43 @@ void loadPadSample(int slot, const std::vector<float>& samples) {
 }
 
 }  // namespace kelo::testing
+
+namespace kelo::testing {
+
+std::vector<HeardHit> renderAndListen(long frames, std::vector<int> blocks) {
+  std::vector<HeardHit> heard;
+  const double dt = 1.0 / sampleRate;
+  long done = 0;
+  for (size_t call = 0; done < frames; ++call) {
+    int size = blocks[call % blocks.size()];
+    if (size > frames - done) size = static_cast<int>(frames - done);
+    float before[SLOTS];
+    bool wasActive[SLOTS];
+    for (int slot = 0; slot < SLOTS; ++slot) {
+      before[slot] = drums[slot].time;
+      wasActive[slot] = drums[slot].active;
+    }
+    render(0, size);
+    for (int slot = 0; slot < SLOTS; ++slot) {
+      const Drum& voice = drums[slot];
+      double expected = before[slot] + size * dt;
+      bool restarted = (!wasActive[slot] && voice.time > 0.0f && voice.time <= (size + 0.5) * dt) ||
+                       (wasActive[slot] && voice.time < expected - 0.5 * dt);
+      if (!restarted) continue;
+      long startFrame = done + size - std::lround(voice.time / dt);
+      heard.push_back({startFrame, slot, voice.velocity});
+    }
+    done += size;
+  }
+  return heard;
+}
+
+void setMaskLane(int slot, int mask) {
+  float* lane = params + P_r1Mode + LANE_STRIDE * slot;
+  lane[0] = LANE_STEPS;
+  lane[3] = 1.0f;  // chance
+  lane[5] = 0.0f;  // no rolls
+  lane[6] = static_cast<float>(mask);
+}
+
+}  // namespace kelo::testing

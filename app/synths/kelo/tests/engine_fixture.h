@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "kelo.h"
@@ -22,5 +23,25 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { resetEngine(); }
 };
+
+}  // namespace kelo::testing
+
+namespace kelo::testing {
+
+// A hit heard in the output: the frame its voice started and its velocity.
+struct HeardHit {
+  long frame;
+  int slot;
+  float velocity;
+  bool operator==(const HeardHit&) const = default;
+};
+
+// Renders `frames` frames in calls whose sizes cycle through `blocks` and
+// reports every voice (re)start, found from the voices' clocks. Assumes a pad
+// is struck at most once per render call.
+std::vector<HeardHit> renderAndListen(long frames, std::vector<int> blocks = {BLOCK_SIZE});
+
+// Makes lane `slot` play a fixed step mask on its pad with full chance.
+void setMaskLane(int slot, int mask);
 
 }  // namespace kelo::testing
