@@ -64,7 +64,8 @@ std::vector<HeardHit> renderAndListen(long frames, std::vector<int> blocks) {
     for (int slot = 0; slot < SLOTS; ++slot) {
       const Drum& voice = drums[slot];
       double expected = before[slot] + size * dt;
-      bool restarted = (!wasActive[slot] && voice.time > 0.0f && voice.time <= (size + 0.5) * dt) ||
+      // a hit at the very end of a call leaves the voice's clock at 0
+      bool restarted = (!wasActive[slot] && voice.active) ||
                        (wasActive[slot] && voice.time < expected - 0.5 * dt);
       if (!restarted) continue;
       long startFrame = done + size - std::lround(voice.time / dt);
