@@ -1,0 +1,98 @@
+#include "scenarios.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelo_params_table.h"
+
+namespace kelo::bench {
+namespace {
+
+// Pads 1-8 by their keys in pads key mode.
+constexpr int PAD_NOTES[8] = {36, 38, 42, 46, 39, 37, 45, 49};
+constexpr double BEATS_PER_SECOND = 2.0;  // 120 bpm
+
+int64_t framesOf(double seconds) { return std::llround(seconds * SAMPLE_RATE); }
+
+double cpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+}  // namespace
+
+Scenario idleScenario(double seconds) {
+  // A fresh engine: nothing sounding and the reverb asleep.
+  return Scenario{"idle", {}, {}, framesOf(seconds)};
+}
+
+Scenario kickScenario(double seconds) {
+  // Pad 1 struck every half second, so one voice (and the reverb) runs throughout.
+  Scenario s{"one kick", {}, {}, framesOf(seconds)};
+  for (int64_t frame = 0; frame < s.frames; frame += SAMPLE_RATE / 2)
+    s.hits.push_back({frame, 36, 1.0f});
+  return s;
+}
+
+Scenario stressScenario(double seconds, StressStages stages) {
+  static const char* NAMES[] = {"stress, voices only", "stress, + drive/glue/EQ", "stress"};
+  Scenario s{NAMES[static_cast<int>(stages)], {}, {}, framesOf(seconds)};
+  bool effects = stages != StressStages::VOICES;
+  s.settings = {{P_drDrive, effects ? 0.5f : 0.0f},
+                {P_glue, effects ? 0.5f : 0.0f},
+                {P_eqLow, effects ? 6.0f : 0.0f},
+                {P_eqHigh, effects ? -6.0f : 0.0f},
+                {P_rvLevel, stages == StressStages::ALL ? 0.8f : 0.0f}};
+  // Every pad on every sixteenth, each strike followed by two quick re-strikes
+  // a third of a step apart, as a roll would play them.
+  const int64_t step = std::llround(SAMPLE_RATE / BEATS_PER_SECOND / 4);
+  const float rollVelocities[3] = {1.0f, 0.7f, 0.5f};
+  for (int64_t start = 0; start < s.frames; start += step) {
+    for (int r = 0; r < 3; ++r) {
+      int64_t frame = start + r * step / 3;
+      if (frame >= s.frames) break;
+      for (int note : PAD_NOTES) s.hits.push_back({frame, note, rollVelocities[r]});
+    }
+  }
+  return s;
+}
+
+Scenario tailScenario(double seconds, bool flushDenormals) {
+  // One hit of every pad, then everything rings out into silence: voices end,
+  // the reverb decays and then sleeps, filter states decay towards zero.
+  Scenario s{flushDenormals ? "silent tail" : "silent tail, no FTZ",
+             {},
+             {},
+             framesOf(seconds),
+             flushDenormals};
+  for (int note : PAD_NOTES) s.hits.push_back({0, note, 1.0f});
+  return s;
+}
+
+double measureCpuSeconds(Build build, const Scenario& scenario) {
+  std::unique_ptr<BenchEngine> engine = makeEngine(build, SAMPLE_RATE, scenario.flushDenormals);
+  for (int i = 0; i < PARAM_COUNT; ++i) engine->setParam(i, PARAM_DEFAULTS[i]);
+  for (const Setting& setting : scenario.settings) engine->setParam(setting.index, setting.value);
+
+  float left[BLOCK], right[BLOCK];
+  volatile float sink = 0;  // keeps the output live
+  size_t next = 0;
+  double start = cpuSeconds();
+  for (int64_t frame = 0; frame < scenario.frames;) {
+    while (next < scenario.hits.size() && scenario.hits[next].frame <= frame) {
+      engine->noteOn(scenario.hits[next].note, scenario.hits[next].velocity);
+      ++next;
+    }
+    int64_t end = std::min(scenario.frames, (frame / BLOCK + 1) * BLOCK);
+    if (next < scenario.hits.size()) end = std::min(end, scenario.hits[next].frame);
+    engine->render(static_cast<int>(end - frame), left, right);
+    sink = sink + left[0] + right[0];
+    frame = end;
+  }
+  return cpuSeconds() - start;
+}
+
+}  // namespace kelo::bench

@@ -1,0 +1,47 @@
+// The benchmark cases: which parameters to change from the defaults, which notes
+// to play at which frames, and for how long.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engines.h"
+
+namespace kelo::bench {
+
+struct Setting {
+  int index;
+  float value;
+};
+
+struct Hit {
+  int64_t frame;
+  int note;
+  float velocity;
+};
+
+struct Scenario {
+  std::string name;
+  std::vector<Setting> settings;  // over the parameter defaults
+  std::vector<Hit> hits;          // sorted by frame
+  int64_t frames = 0;
+  bool flushDenormals = true;
+};
+
+inline constexpr int SAMPLE_RATE = 48000;
+inline constexpr int BLOCK = 128;
+
+// The stress case with its master effects reduced to one stage set.
+enum class StressStages { VOICES, VOICES_AND_DRIVE_GLUE_EQ, ALL };
+
+Scenario idleScenario(double seconds);
+Scenario kickScenario(double seconds);
+Scenario stressScenario(double seconds, StressStages stages);
+Scenario tailScenario(double seconds, bool flushDenormals);
+
+// Renders the scenario on a fresh engine in BLOCK-frame calls, cut at hit frames,
+// and returns the CPU seconds the rendering took (setup excluded).
+double measureCpuSeconds(Build build, const Scenario& scenario);
+
+}  // namespace kelo::bench

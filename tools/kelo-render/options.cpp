@@ -1,0 +1,193 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "kelo_params_table.h"
+
+namespace kelo::render {
+namespace {
+
+const char USAGE[] =
+    R"(Usage: kelo-render [options] --out FILE.wav
+
+Renders the Kelo engine offline into a stereo 32-bit float WAV file. The engine
+starts from its default parameters, plays the given notes at their exact frames
+and runs for the given length.
+
+Options:
+  --set KEY=VALUE          Sets an engine parameter by its key (k1Model, k1Decay,
+                           drDrive, rvLevel, volume, ...) to an engine value.
+                           Repeatable; later settings win.
+  --note SECONDS:NOTE:VELOCITY
+                           Plays MIDI note NOTE (0-127) with velocity 0-1 at the
+                           given time. Repeatable. In pads key mode notes
+                           36 38 42 46 39 37 45 49 strike pads 1-8.
+  --pad-sample PAD:FILE.wav
+                           Loads a 48 kHz WAV (16-bit PCM or 32-bit float, mono
+                           or stereo; stereo is mixed to mono; cut to 3 s) onto
+                           pad PAD (1-8) for the sample model (kNModel=18).
+  --seconds N              Length of the render in seconds (0-600; default 2).
+  --rate HZ                Sample rate, 8000-192000 (default 48000).
+  --block N                Largest engine render call in frames, 1-128
+                           (default 128). Calls are also cut at note frames.
+  --tempo BPM              Tempo for the rhythm engine (default 120).
+  --out FILE.wav           Output file. Written next to its final name and moved
+                           into place when complete; nothing is left on failure.
+  --report                 Prints one line after rendering: frames, peak, whether
+                           every sample was finite, the last non-silent time and
+                           the number of voices still sounding.
+  --help                   Shows this text.
+)";
+
+bool parseDouble(std::string_view text, double& value) {
+  std::string copy(text);
+  if (copy.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value);
+}
+
+bool parseInt(std::string_view text, long& value) {
+  std::string copy(text);
+  if (copy.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(copy.c_str(), &end, 10);
+  return errno == 0 && end == copy.c_str() + copy.size();
+}
+
+int paramIndex(std::string_view key) {
+  for (int i = 0; i < kelo::PARAM_COUNT; ++i) {
+    if (key == std::string_view(kelo::PARAM_KEYS[i])) return i;
+  }
+  return -1;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string parseSetting(std::string_view text, RenderOptions& options) {
+  size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return "--set expects KEY=VALUE, got " + quoted(text);
+  std::string_view key = text.substr(0, equals);
+  std::string_view valueText = text.substr(equals + 1);
+  int index = paramIndex(key);
+  if (index < 0) return "unknown parameter key " + quoted(key);
+  double value;
+  if (!parseDouble(valueText, value)) {
+    return "value of " + std::string(key) + " is not a number: " + quoted(valueText);
+  }
+  options.settings.push_back({index, static_cast<float>(value)});
+  return "";
+}
+
+std::string parseNote(std::string_view text, RenderOptions& options) {
+  size_t first = text.find(':');
+  size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos) {
+    return "--note expects SECONDS:NOTE:VELOCITY, got " + quoted(text);
+  }
+  double seconds, velocity;
+  long note;
+  if (!parseDouble(text.substr(0, first), seconds) || seconds < 0) {
+    return "note time must be a number of seconds of 0 or more, got " + quoted(text);
+  }
+  if (!parseInt(text.substr(first + 1, second - first - 1), note) || note < 0 || note > 127) {
+    return "note must be a whole number from 0 to 127, got " + quoted(text);
+  }
+  if (!parseDouble(text.substr(second + 1), velocity) || velocity < 0 || velocity > 1) {
+    return "velocity must be a number from 0 to 1, got " + quoted(text);
+  }
+  options.notes.push_back({seconds, static_cast<int>(note), static_cast<float>(velocity)});
+  return "";
+}
+
+std::string parsePadSample(std::string_view text, RenderOptions& options) {
+  size_t colon = text.find(':');
+  long pad;
+  if (colon == std::string_view::npos || colon + 1 == text.size()) {
+    return "--pad-sample expects PAD:FILE.wav, got " + quoted(text);
+  }
+  if (!parseInt(text.substr(0, colon), pad) || pad < 1 || pad > 8) {
+    return "pad must be a whole number from 1 to 8, got " + quoted(text);
+  }
+  options.padSamples.push_back({static_cast<int>(pad - 1), std::string(text.substr(colon + 1))});
+  return "";
+}
+
+// Every note must start inside the render, or it would silently never sound.
+std::string checkNotesInside(const RenderOptions& options) {
+  for (const NoteEvent& note : options.notes) {
+    if (std::llround(note.seconds * options.rate) >= std::llround(options.seconds * options.rate)) {
+      return "note at " + std::to_string(note.seconds) + " s starts after the end of the " +
+             std::to_string(options.seconds) + " s render";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string parseOptions(int argc, const char* const* argv, RenderOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      options.help = true;
+      return "";
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string_view name = argv[i];
+    if (name == "--report") {
+      options.report = true;
+      continue;
+    }
+    bool takesValue = name == "--set" || name == "--note" || name == "--pad-sample" ||
+                      name == "--seconds" || name == "--rate" || name == "--block" ||
+                      name == "--tempo" || name == "--out";
+    if (!takesValue) return "unknown option " + quoted(name) + " (see --help)";
+    if (i + 1 >= argc) return std::string(name) + " needs a value (see --help)";
+    std::string_view value = argv[++i];
+    std::string error;
+    if (name == "--set") {
+      error = parseSetting(value, options);
+    } else if (name == "--note") {
+      error = parseNote(value, options);
+    } else if (name == "--pad-sample") {
+      error = parsePadSample(value, options);
+    } else if (name == "--seconds") {
+      if (!parseDouble(value, options.seconds) || options.seconds < 0 ||
+          options.seconds > MAX_SECONDS) {
+        error = "length must be a number of seconds from 0 to 600, got " + quoted(value);
+      }
+    } else if (name == "--rate") {
+      long rate;
+      if (!parseInt(value, rate) || rate < MIN_RATE || rate > MAX_RATE) {
+        error = "rate must be a whole number of Hz from 8000 to 192000, got " + quoted(value);
+      }
+      options.rate = static_cast<int>(rate);
+    } else if (name == "--block") {
+      long block;
+      if (!parseInt(value, block) || block < 1 || block > MAX_BLOCK) {
+        error = "block must be a whole number of frames from 1 to 128, got " + quoted(value);
+      }
+      options.block = static_cast<int>(block);
+    } else if (name == "--tempo") {
+      if (!parseDouble(value, options.tempo) || options.tempo <= 0) {
+        error = "tempo must be a positive number of beats per minute, got " + quoted(value);
+      }
+    } else {
+      options.out = std::string(value);
+      if (options.out.empty()) error = "--out needs a file name";
+    }
+    if (!error.empty()) return error;
+  }
+  if (options.out.empty()) return "missing --out FILE.wav (see --help)";
+  return checkNotesInside(options);
+}
+
+const char* usageText() { return USAGE; }
+
+}  // namespace kelo::render

@@ -1,0 +1,50 @@
+// Command-line options of kelo-render and their parsing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelo::render {
+
+struct ParamSetting {
+  int index;  // into the engine's parameter array
+  float value;
+};
+
+struct NoteEvent {
+  double seconds;  // when the note starts, from the start of the render
+  int note;        // 0 … 127
+  float velocity;  // 0 … 1
+};
+
+struct PadSampleFile {
+  int pad;  // 0 … 7
+  std::string path;
+};
+
+struct RenderOptions {
+  std::vector<ParamSetting> settings;  // applied in order over the defaults
+  std::vector<NoteEvent> notes;        // in command-line order
+  std::vector<PadSampleFile> padSamples;
+  double seconds = 2.0;
+  int rate = 48000;
+  int block = 128;
+  double tempo = 120.0;
+  std::string out;
+  bool report = false;
+  bool help = false;
+};
+
+inline constexpr int MAX_BLOCK = 128;
+inline constexpr int MIN_RATE = 8000;
+inline constexpr int MAX_RATE = 192000;
+inline constexpr double MAX_SECONDS = 600.0;
+
+// Parses argv[1 …] into options. Returns "" on success, otherwise one line saying
+// what is wrong. With --help present nothing else is checked.
+std::string parseOptions(int argc, const char* const* argv, RenderOptions& options);
+
+// The --help text.
+const char* usageText();
+
+}  // namespace kelo::render

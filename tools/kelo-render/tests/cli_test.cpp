@@ -1,0 +1,220 @@
+// kelo-render as a program: bad input is refused cleanly, good input gives a
+// complete float WAV with notes at their exact frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+#include "wav_reader.h"
+
+namespace kelo::render::testing {
+namespace {
+
+int lineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Index of the first frame with sound on either side, -1 if silent.
+int64_t firstSoundFrame(const WavData& wav) {
+  for (size_t i = 0; i < wav.samples.size(); ++i) {
+    if (wav.samples[i] != 0.0f) return static_cast<int64_t>(i / wav.channels);
+  }
+  return -1;
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<std::string> args;  // "OUT" stands for the target file
+  const char* expected;           // part of the error line
+};
+
+void PrintTo(const BadInput& input, std::ostream* os) { *os << input.name; }
+
+class RefusedInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(RefusedInput, FailsWithOneLineAndLeavesNoFile) {
+  ScratchDir dir;
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args)
+    args.push_back(arg == "OUT" ? dir.file("out.wav") : arg);
+  ToolResult result = runRender(args);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(lineCount(result.err), 1) << result.err;
+  EXPECT_NE(result.err.find(GetParam().expected), std::string::npos) << result.err;
+  EXPECT_TRUE(dir.entries().empty()) << "left behind: " << dir.entries().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeloRender, RefusedInput,
+    ::testing::Values(
+        BadInput{"UnknownKey", {"--set", "k9Model=1", "--out", "OUT"}, "unknown parameter key"},
+        BadInput{"SettingWithoutEquals", {"--set", "volume", "--out", "OUT"}, "KEY=VALUE"},
+        BadInput{"ValueNotANumber", {"--set", "volume=loud", "--out", "OUT"}, "not a number"},
+        BadInput{"ValueWithTrailingText", {"--set", "k1Tune=3st", "--out", "OUT"}, "not a number"},
+        BadInput{"ValueNotFinite", {"--set", "k1Tune=nan", "--out", "OUT"}, "not a number"},
+        BadInput{"NoteAbove127", {"--note", "0:128:1", "--out", "OUT"}, "note must be"},
+        BadInput{"NoteNegative", {"--note", "0:-1:1", "--out", "OUT"}, "note must be"},
+        BadInput{"NoteFractional", {"--note", "0:36.5:1", "--out", "OUT"}, "note must be"},
+        BadInput{"NoteMissingField", {"--note", "0:36", "--out", "OUT"}, "SECONDS:NOTE:VELOCITY"},
+        BadInput{"VelocityAboveOne", {"--note", "0:36:1.5", "--out", "OUT"}, "velocity"},
+        BadInput{"VelocityNegative", {"--note", "0:36:-0.1", "--out", "OUT"}, "velocity"},
+        BadInput{"NoteTimeNegative", {"--note", "-1:36:1", "--out", "OUT"}, "note time"},
+        BadInput{"NoteAfterTheEnd",
+                 {"--seconds", "1", "--note", "1.5:36:1", "--out", "OUT"},
+                 "after the end"},
+        BadInput{"NegativeLength", {"--seconds", "-1", "--out", "OUT"}, "length"},
+        BadInput{"LengthNotANumber", {"--seconds", "two", "--out", "OUT"}, "length"},
+        BadInput{"RateZero", {"--rate", "0", "--out", "OUT"}, "rate"},
+        BadInput{"RateTooHigh", {"--rate", "1000000", "--out", "OUT"}, "rate"},
+        BadInput{"RateFractional", {"--rate", "44100.5", "--out", "OUT"}, "rate"},
+        BadInput{"BlockZero", {"--block", "0", "--out", "OUT"}, "block"},
+        BadInput{"BlockAbove128", {"--block", "129", "--out", "OUT"}, "block"},
+        BadInput{"PadOutOfRange", {"--pad-sample", "9:x.wav", "--out", "OUT"}, "pad must be"},
+        BadInput{"PadSampleMissing",
+                 {"--pad-sample", "1:/nonexistent/x.wav", "--out", "OUT"},
+                 "cannot open"},
+        BadInput{"UnknownOption", {"--loud", "--out", "OUT"}, "unknown option"},
+        BadInput{"OptionWithoutValue", {"--out", "OUT", "--seconds"}, "needs a value"},
+        BadInput{"NoOutput", {"--seconds", "1"}, "missing --out"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeloRender, UnwritablePathFailsCleanly) {
+  ToolResult result = runRender({"--out", "/nonexistent-folder/out.wav"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(lineCount(result.err), 1) << result.err;
+  EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+}
+
+// The temporary file is made next to the target: when the final move fails (the
+// target is a folder) it must go again.
+TEST(KeloRender, FailedMoveIntoPlaceRemovesTheTemporaryFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "taken");
+  ToolResult result = runRender({"--seconds", "0.1", "--out", dir.file("taken")});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(lineCount(result.err), 1) << result.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"});
+}
+
+TEST(KeloRender, RefusedPadSampleLeavesAnExistingTargetUntouched) {
+  ScratchDir dir;
+  std::string out = dir.file("out.wav");
+  std::ofstream(out) << "previous";
+  std::string wrongRate = dir.file("44k.wav");
+  writeTestWav(wrongRate, 1, 1, 44100, std::vector<float>(441, 0.5f));
+  std::ofstream(dir.file("text.wav")) << "not audio";
+  for (const std::string& sample : {wrongRate, dir.file("text.wav")}) {
+    ToolResult result = runRender({"--pad-sample", "1:" + sample, "--out", out});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(lineCount(result.err), 1) << result.err;
+    std::ifstream in(out);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "previous");
+  }
+  EXPECT_EQ(dir.entries().size(), 3u);
+}
+
+struct Length {
+  std::string seconds, rate, block;
+  size_t frames;
+};
+
+TEST(KeloRender, WritesAStereoFloatWavOfTheRequestedLength) {
+  for (const Length& length :
+       {Length{"2", "48000", "128", 96000}, Length{"0.5", "44100", "100", 22050},
+        Length{"0.01", "96000", "1", 960}, Length{"0", "48000", "128", 0}}) {
+    SCOPED_TRACE(length.seconds + " s at " + length.rate + " Hz");
+    ScratchDir dir;
+    std::vector<std::string> args = {"--seconds", length.seconds, "--rate", length.rate,
+                                     "--block",   length.block,   "--out",  dir.file("out.wav")};
+    // A note must start inside the render, so the empty render has none.
+    if (length.frames > 0) args.insert(args.end(), {"--note", "0:36:1"});
+    ToolResult result = runRender(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    WavData wav;
+    ASSERT_EQ(readWav(dir.file("out.wav"), wav), "");
+    EXPECT_EQ(wav.formatTag, 3);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.bitsPerSample, 32);
+    EXPECT_EQ(wav.sampleRate, std::stoi(length.rate));
+    EXPECT_EQ(wav.frames(), length.frames);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.wav"});
+  }
+}
+
+// Each note starts at the frame nearest its time, whatever the block size, and
+// notes may be given in any order.
+TEST(KeloRender, NotesStartAtTheirExactFrame) {
+  struct Case {
+    std::string rate, block;
+    std::vector<std::string> notes;
+    int64_t firstFrame;
+  };
+  for (const Case& c :
+       {Case{"48000", "128", {"0.0101:36:1"}, 485}, Case{"48000", "100", {"0.0101:36:1"}, 485},
+        Case{"48000", "7", {"0.5:38:1", "0.0101:36:1"}, 485},
+        Case{"44100", "128", {"0.25:36:0.5"}, 11025}}) {
+    SCOPED_TRACE(c.rate + " Hz, block " + c.block);
+    ScratchDir dir;
+    std::vector<std::string> args = {"--seconds", "0.6",   "--rate", c.rate,
+                                     "--block",   c.block, "--out",  dir.file("out.wav")};
+    for (const std::string& note : c.notes) args.insert(args.end(), {"--note", note});
+    ToolResult result = runRender(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    WavData wav;
+    ASSERT_EQ(readWav(dir.file("out.wav"), wav), "");
+    EXPECT_EQ(firstSoundFrame(wav), c.firstFrame);
+  }
+}
+
+// Settings reach the engine by key, later ones winning: volume 0 is exact silence.
+TEST(KeloRender, SettingsReachTheEngineInOrder) {
+  struct Case {
+    std::vector<std::string> settings;
+    bool silent;
+  };
+  for (const Case& c :
+       {Case{{}, false}, Case{{"volume=0"}, true}, Case{{"volume=0", "volume=0.6"}, false},
+        Case{{"k1Level=0", "k1Tune=3"}, true}}) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"--seconds", "0.5",   "--note",           "0:36:1",
+                                     "--report",  "--out", dir.file("out.wav")};
+    for (const std::string& setting : c.settings) args.insert(args.end(), {"--set", setting});
+    ToolResult result = runRender(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(reportValue(result.out, "peak") == 0.0, c.silent) << result.out;
+  }
+}
+
+TEST(KeloRender, ReportMatchesTheFile) {
+  ScratchDir dir;
+  ToolResult result =
+      runRender({"--seconds", "1", "--note", "0.1:38:1", "--report", "--out", dir.file("out.wav")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(lineCount(result.out), 1);
+  WavData wav;
+  ASSERT_EQ(readWav(dir.file("out.wav"), wav), "");
+  float peak = 0;
+  for (float x : wav.samples) peak = std::max(peak, std::fabs(x));
+  EXPECT_EQ(reportValue(result.out, "frames"), 48000);
+  EXPECT_NEAR(reportValue(result.out, "peak"), peak, 1e-6);
+  EXPECT_EQ(reportValue(result.out, "finite"), 1);
+}
+
+TEST(KeloRender, HelpNamesEveryOption) {
+  ToolResult result = runRender({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* option : {"--set", "--note", "--pad-sample", "--seconds", "--rate", "--block",
+                             "--tempo", "--out", "--report"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace kelo::render::testing
