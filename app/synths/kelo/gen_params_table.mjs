@@ -1,8 +1,11 @@
-// Writes the engine's parameter table header from params.mjs:
-// the `Param` enumeration, PARAM_DEFAULTS, PARAM_INFO and PARAM_KEYS.
-//   node gen_params_table.mjs OUTPUT.h
+// Writes two headers from params.mjs:
+//   the engine's parameter table (`Param`, PARAM_DEFAULTS, PARAM_INFO, PARAM_KEYS),
+//   the host-side descriptors (names, units, kinds, ranges, value lists).
+//   node gen_params_table.mjs TABLE.h DESCRIPTORS.h
 import { writeFileSync } from "node:fs";
 import { PARAMS } from "./params.mjs";
+
+const KINDS = { plain: 0, log: 1, integer: 2, list: 3 };
 
 // A C++ float literal that round-trips the JavaScript number.
 function floatLiteral(value) {
@@ -42,9 +45,62 @@ const lines = [
   "",
 ];
 
-const output = process.argv[2];
-if (!output) {
-  console.error("usage: node gen_params_table.mjs OUTPUT.h");
+// A C++ string literal (UTF-8 as written).
+const text = (value) => JSON.stringify(value);
+
+// Value lists are shared between parameters that use the same one.
+const lists = new Map();
+for (const param of PARAMS) {
+  if (param.kind === "list" && !lists.has(param.list)) lists.set(param.list, `LIST_${lists.size}`);
+}
+const descriptors = [
+  "// Generated from app/synths/kelo/params.mjs by gen_params_table.mjs. Do not edit.",
+  "#pragma once",
+  "",
+  '#include "kelo_params_table.h"',
+  "",
+  "namespace kelo {",
+  "",
+  "struct ValueLabel {",
+  "  float value;",
+  "  const char* label;",
+  "};",
+  "",
+  "enum ParamKind : int { KIND_PLAIN = 0, KIND_LOG = 1, KIND_INTEGER = 2, KIND_LIST = 3 };",
+  "",
+  "struct ParamDescriptor {",
+  "  const char* key;   // engine key and host symbol",
+  "  const char* name;  // host name",
+  "  const char* unit;",
+  "  float min, max, defaultValue;  // engine units",
+  "  int kind;",
+  "  int count;               // value list entries (KIND_LIST)",
+  "  const ValueLabel* list;  // in host order",
+  "};",
+  "",
+  ...[...lists].flatMap(([list, name]) => [
+    `inline constexpr ValueLabel ${name}[] = {`,
+    ...list.map((entry) => `    {${floatLiteral(entry.value)}, ${text(entry.label)}},`),
+    "};",
+  ]),
+  "",
+  "inline constexpr ParamDescriptor PARAM_DESCRIPTORS[PARAM_COUNT] = {",
+  ...PARAMS.map((param) => {
+    const list = param.kind === "list" ? lists.get(param.list) : "nullptr";
+    const count = param.kind === "list" ? param.list.length : 0;
+    return `    {${text(param.key)}, ${text(param.name)}, ${text(param.unit)}, ${floatLiteral(param.min)}, ` +
+      `${floatLiteral(param.max)}, ${floatLiteral(param.default)}, ${KINDS[param.kind]}, ${count}, ${list}},`;
+  }),
+  "};",
+  "",
+  "}  // namespace kelo",
+  "",
+];
+
+const [tableOutput, descriptorsOutput] = process.argv.slice(2);
+if (!tableOutput || !descriptorsOutput) {
+  console.error("usage: node gen_params_table.mjs TABLE.h DESCRIPTORS.h");
   process.exit(2);
 }
-writeFileSync(output, lines.join("\n"));
+writeFileSync(tableOutput, lines.join("\n"));
+writeFileSync(descriptorsOutput, descriptors.join("\n"));

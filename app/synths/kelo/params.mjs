@@ -268,6 +268,7 @@ LISTS.modTarget = [
 for (const param of PARAMS) {
   if (param.target) {
     param.list = LISTS.modTarget;
+    param.min = 0;
     param.max = LISTS.modTarget[LISTS.modTarget.length - 1].value;
   }
 }

@@ -81,3 +81,41 @@ TEST(ParamsTable, DefaultKitIsKickSnareHatsClapRimTomCymbal) {
 
 }  // namespace
 }  // namespace kelo::testing
+
+#include "kelo_descriptors.h"
+
+namespace kelo::testing {
+namespace {
+
+TEST(ParamsTable, HostDescriptorsMatchTheSource) {
+  std::string script =
+      "import('" KELO_PARAMS_SOURCE "').then(({PARAMS}) => PARAMS.forEach(p => "
+      "console.log(JSON.stringify([p.key, p.name, p.unit, p.kind, p.min, p.max, "
+      "(p.list || []).map(e => e.value + '=' + e.label).join('|')]))))";
+  std::istringstream lines(run("node -e \"" + script + "\""));
+  const char* kinds[] = {"plain", "log", "integer", "list"};
+  std::string line;
+  int index = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(index, P_COUNT);
+    const ParamDescriptor& d = PARAM_DESCRIPTORS[index];
+    std::string list;
+    for (int i = 0; i < d.count; ++i) {
+      std::ostringstream entry;
+      entry << d.list[i].value << "=" << d.list[i].label;
+      list += (i ? "|" : "") + entry.str();
+    }
+    std::ostringstream mine;
+    mine << "[\"" << d.key << "\",\"" << d.name << "\",\"" << d.unit << "\",\"" << kinds[d.kind]
+         << "\"," << d.min << "," << d.max << ",\"" << list << "\"]";
+    EXPECT_EQ(mine.str(), line);
+    ++index;
+  }
+  EXPECT_EQ(index, P_COUNT);
+  EXPECT_EQ(PARAM_DESCRIPTORS[P_m1Dst].count, 120);
+  EXPECT_STREQ(PARAM_DESCRIPTORS[P_m1Dst].list[81].label, "Lane 1 Chance");
+  EXPECT_EQ(PARAM_DESCRIPTORS[P_m1Dst].list[119].value, 226.0f);
+}
+
+}  // namespace
+}  // namespace kelo::testing
