@@ -139,8 +139,9 @@ struct Biquad {
 
   // Shelf with slope 1; `high` picks the high shelf.
   void setShelf(float frequency, float gainDb, bool high) {
-    float w = clampf(frequency, 20.0f, 0.45f * sampleRate) / sampleRate;  // cycles per sample
-    float A = exp2f_(gainDb / 12.0412f);  // 10^(dB/40)
+    // w in cycles per sample (2π·w in radians), A = 10^(dB/40).
+    float w = clampf(frequency, 20.0f, 0.45f * sampleRate) / sampleRate;
+    float A = exp2f_(gainDb / 12.0412f);
     float alpha = sin01(w) * 0.5f * 1.4142f;
     float s = 2.0f * sqrtf_(A) * alpha;
     float c = cos01(w);
@@ -258,8 +259,7 @@ inline constexpr int PREDELAY_MEMORY = 9600;
 // samples longer, which decorrelates the two sides.
 struct Reverb {
   // Tunings at 44100 Hz, scaled by sampleRate / 44100; all-passes in processing order.
-  static constexpr int combLengths[REVERB_COMBS] = {1116, 1188, 1277, 1356,
-                                                    1422, 1491, 1557, 1617};
+  static constexpr int combLengths[REVERB_COMBS] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
   static constexpr int allpassLengths[REVERB_ALLPASSES] = {556, 441, 341, 225};
   static constexpr int STEREO_SPREAD = 23;
   // Above about 65 kHz the longest delays are shortened to fit their memory.

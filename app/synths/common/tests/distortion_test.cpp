@@ -37,6 +37,19 @@ TEST_F(DistortionTest, DriveAtOrBelowOneThousandthBypassesEveryMode) {
   }
 }
 
+TEST_F(DistortionTest, MixBelowOneThousandthBypasses) {
+  struct Case {
+    float mix;
+    bool bypassed;
+  };
+  for (Case c : {Case{0.0f, true}, Case{0.00099f, true}, Case{0.001f, false}, Case{0.5f, false}}) {
+    Distortion d = distortion(D_HARD, 1.0f, c.mix);
+    float l = 0.5f, r = 0.5f;
+    d.process(l, r);
+    EXPECT_EQ(l == 0.5f, c.bypassed) << c.mix;
+  }
+}
+
 TEST_F(DistortionTest, SettingsFromTheParameters) {
   Distortion d{};
   setDrive(d, 2.7f, 0.5f);
@@ -54,17 +67,13 @@ TEST_F(DistortionTest, ShapeReferencePoints) {
     int mode;
     float drive, in, out, tolerance;
   };
-  for (Case c : {Case{D_HARD, 1.0f, 0.1f, 0.8f, 0.0f},
-                 Case{D_HARD, 1.0f, -0.1f, -0.8f, 0.0f},
+  for (Case c : {Case{D_HARD, 1.0f, 0.1f, 0.8f, 0.0f}, Case{D_HARD, 1.0f, -0.1f, -0.8f, 0.0f},
                  Case{D_HARD, 0.0f, 0.5f, 0.4f, 0.0f},
                  Case{D_FOLD, 1.0f, 0.5f, 0.5657f, 1e-4f},  // folded twice past the peak
                  Case{D_FOLD, 1.0f, 1.0f / 9.0f, 0.8f, 1e-6f},
-                 Case{D_FOLD, 0.0f, 1.0f, 0.8f, 1e-6f},
-                 Case{D_TUBE, 0.0f, 0.0f, 0.0f, 0.0f},
-                 Case{D_TUBE, 0.5f, 0.0f, 0.0f, 0.0f},
-                 Case{D_TUBE, 1.0f, 0.0f, 0.0f, 0.0f},
-                 Case{D_SOFT, 1.0f, 0.0f, 0.0f, 0.0f},
-                 Case{D_SOFT, 1.0f, 1.0f, 0.6f, 0.01f},
+                 Case{D_FOLD, 0.0f, 1.0f, 0.8f, 1e-6f}, Case{D_TUBE, 0.0f, 0.0f, 0.0f, 0.0f},
+                 Case{D_TUBE, 0.5f, 0.0f, 0.0f, 0.0f}, Case{D_TUBE, 1.0f, 0.0f, 0.0f, 0.0f},
+                 Case{D_SOFT, 1.0f, 0.0f, 0.0f, 0.0f}, Case{D_SOFT, 1.0f, 1.0f, 0.6f, 0.01f},
                  Case{7, 1.0f, 1.0f, 0.6f, 0.01f}}) {  // unknown modes shape softly
     EXPECT_NEAR(distortion(c.mode, c.drive).shape(c.in), c.out, c.tolerance)
         << "mode " << c.mode << " drive " << c.drive << " in " << c.in;

@@ -21,11 +21,11 @@ TEST_F(EqualizerTest, ShelvesShapeTheirEndsAndLeaveTheMiddle) {
   struct Case {
     float eqLow, eqHigh, hz, gainDb, tolerance;
   };
-  for (Case c : {Case{-12, 0, 30, -11.94f, 0.1f},   Case{-12, 0, 120, -6.0f, 0.1f},
-                 Case{-12, 0, 1000, 0.0f, 0.05f},   Case{12, 0, 30, 11.94f, 0.1f},
-                 Case{0, 6, 12000, 5.82f, 0.1f},    Case{0, 6, 6000, 3.0f, 0.1f},
-                 Case{0, 6, 1000, 0.0f, 0.05f},     Case{0, -12, 15000, -11.5f, 0.5f},
-                 Case{-12, 12, 1000, 0.0f, 0.1f},   Case{0.06f, 0, 30, 0.06f, 0.01f}}) {
+  for (Case c : {Case{-12, 0, 30, -11.94f, 0.1f}, Case{-12, 0, 120, -6.0f, 0.1f},
+                 Case{-12, 0, 1000, 0.0f, 0.05f}, Case{12, 0, 30, 11.94f, 0.1f},
+                 Case{0, 6, 12000, 5.82f, 0.1f}, Case{0, 6, 6000, 3.0f, 0.1f},
+                 Case{0, 6, 1000, 0.0f, 0.05f}, Case{0, -12, 15000, -11.5f, 0.5f},
+                 Case{-12, 12, 1000, 0.0f, 0.1f}, Case{0.06f, 0, 30, 0.06f, 0.01f}}) {
     EXPECT_NEAR(eqGainDb(c.eqLow, c.eqHigh, c.hz), c.gainDb, c.tolerance)
         << "low " << c.eqLow << " high " << c.eqHigh << " at " << c.hz << " Hz";
   }
@@ -96,15 +96,18 @@ TEST_F(EqualizerTest, BellAtZeroDecibelsIsTheIdentity) {
   }
 }
 
-TEST_F(EqualizerTest, BellLiftsItsCentreAndLeavesFarBandsAlone) {
-  Biquad bell{};
-  bell.setBell(1000.0f, 6.0f, 0.7f);
-  auto gainAt = [&](double hz) {
-    Biquad b = bell;
-    return sineGainDb([&](float& l, float& r) { b.process(l, r); }, hz);
+TEST_F(EqualizerTest, BellLiftsItsCentreOverABandSetByQ) {
+  struct Case {
+    float q;
+    double hz, gainDb;
   };
-  EXPECT_NEAR(gainAt(1000), 6.0, 0.1);
-  EXPECT_NEAR(gainAt(20), 0.0, 0.1);
+  for (Case c : {Case{0.7f, 1000, 6.0}, Case{0.7f, 2000, 2.84}, Case{0.7f, 20, 0.0},
+                 Case{2.0f, 1000, 6.0}, Case{2.0f, 2000, 0.63}, Case{2.0f, 500, 0.63}}) {
+    Biquad bell{};
+    bell.setBell(1000.0f, 6.0f, c.q);
+    EXPECT_NEAR(sineGainDb([&](float& l, float& r) { bell.process(l, r); }, c.hz), c.gainDb, 0.1)
+        << "Q " << c.q << " at " << c.hz << " Hz";
+  }
 }
 
 TEST_F(EqualizerTest, ChannelsKeepTheirOwnStates) {

@@ -14,15 +14,13 @@ TEST_F(LfoTest, DeterministicWavesAtReferencePhases) {
     int wave;
     float phase, value;
   };
-  for (Case c : {Case{SINE, 0.0f, 0.0f},       Case{SINE, 0.25f, 1.0f},
-                 Case{SINE, 0.75f, -1.0f},     Case{TRIANGLE, 0.0f, -1.0f},
-                 Case{TRIANGLE, 0.25f, 0.0f},  Case{TRIANGLE, 0.5f, 1.0f},
-                 Case{TRIANGLE, 0.75f, 0.0f},  Case{SAW_DOWN, 0.0f, 1.0f},
-                 Case{SAW_DOWN, 0.5f, 0.0f},   Case{SAW_DOWN, 0.75f, -0.5f},
-                 Case{SQUARE, 0.0f, 1.0f},     Case{SQUARE, 0.49f, 1.0f},
-                 Case{SQUARE, 0.5f, -1.0f},    Case{SQUARE, 0.99f, -1.0f},
-                 Case{SAW_UP, 0.0f, -1.0f},    Case{SAW_UP, 0.75f, 0.5f},
-                 Case{7, 0.25f, 1.0f},         Case{-1, 0.75f, -1.0f}}) {
+  for (Case c :
+       {Case{SINE, 0.0f, 0.0f}, Case{SINE, 0.25f, 1.0f}, Case{SINE, 0.75f, -1.0f},
+        Case{TRIANGLE, 0.0f, -1.0f}, Case{TRIANGLE, 0.25f, 0.0f}, Case{TRIANGLE, 0.5f, 1.0f},
+        Case{TRIANGLE, 0.75f, 0.0f}, Case{SAW_DOWN, 0.0f, 1.0f}, Case{SAW_DOWN, 0.5f, 0.0f},
+        Case{SAW_DOWN, 0.75f, -0.5f}, Case{SQUARE, 0.0f, 1.0f}, Case{SQUARE, 0.49f, 1.0f},
+        Case{SQUARE, 0.5f, -1.0f}, Case{SQUARE, 0.99f, -1.0f}, Case{SAW_UP, 0.0f, -1.0f},
+        Case{SAW_UP, 0.75f, 0.5f}, Case{7, 0.25f, 1.0f}, Case{-1, 0.75f, -1.0f}}) {
     float held = 0.3f, next = -0.2f;
     u32 state = randomState;
     EXPECT_EQ(lfoShape(c.wave, c.phase, true, held, next), c.value)
@@ -68,13 +66,12 @@ TEST_F(LfoTest, RateForFreeSyncedAndOwnLength) {
     int division;
     float freeHz, bars, hz;
   };
-  for (Case c : {Case{120, 0, 3.5f, 8, 3.5f},    Case{120, 5, 9, 8, 2.0f},
-                 Case{120, 3, 9, 8, 0.5f},       Case{120, 1, 9, 8, 0.125f},
-                 Case{120, 7, 9, 8, 8.0f},       Case{120, 8, 9, 8, 3.0f},
-                 Case{90, 12, 9, 8, 0.0234375f}, Case{120, 13, 9, 1, 0.5f},
-                 Case{120, 13, 9, 8, 0.0625f},   Case{120, 13, 9, 0.01f, 8.0f},
-                 Case{120, 13, 9, 0.0f, 8.0f},   Case{120, 14, 9, 8, 0.0f},
-                 Case{120, -1, 9, 8, 0.0f}}) {
+  for (Case c :
+       {Case{120, 0, 3.5f, 8, 3.5f}, Case{120, 5, 9, 8, 2.0f}, Case{120, 3, 9, 8, 0.5f},
+        Case{120, 1, 9, 8, 0.125f}, Case{120, 7, 9, 8, 8.0f}, Case{120, 8, 9, 8, 3.0f},
+        Case{90, 12, 9, 8, 0.0234375f}, Case{120, 13, 9, 1, 0.5f}, Case{120, 13, 9, 8, 0.0625f},
+        Case{120, 13, 9, 0.01f, 8.0f}, Case{120, 13, 9, 0.0f, 8.0f}, Case{120, 14, 9, 8, 0.0f},
+        Case{120, -1, 9, 8, 0.0f}}) {
     bpm = c.bpm;
     EXPECT_NEAR(lfoHz(c.division, c.freeHz, c.bars), c.hz, c.hz * 1e-6f)
         << "division " << c.division << " bars " << c.bars;

@@ -9,7 +9,8 @@ using namespace kelo;
 namespace {
 
 TEST(Exp2, ExactAtEveryWholeNumberInRange) {
-  for (int n = -60; n <= 60; ++n) EXPECT_EQ(exp2f_(static_cast<float>(n)), std::ldexp(1.0f, n)) << n;
+  for (int n = -60; n <= 60; ++n)
+    EXPECT_EQ(exp2f_(static_cast<float>(n)), std::ldexp(1.0f, n)) << n;
 }
 
 TEST(Exp2, ClampsItsArgumentToPlusMinusSixty) {
@@ -107,9 +108,9 @@ TEST(Rounding, FloorAndFraction) {
     int floor;
     float fraction;
   };
-  for (Case c : {Case{-0.5f, -1, 0.5f}, Case{2.0f, 2, 0.0f}, Case{-0.25f, -1, 0.75f},
-                 Case{-2.0f, -2, 0.0f}, Case{0.0f, 0, 0.0f}, Case{1.75f, 1, 0.75f},
-                 Case{-3.5f, -4, 0.5f}}) {
+  for (Case c :
+       {Case{-0.5f, -1, 0.5f}, Case{2.0f, 2, 0.0f}, Case{-0.25f, -1, 0.75f}, Case{-2.0f, -2, 0.0f},
+        Case{0.0f, 0, 0.0f}, Case{1.75f, 1, 0.75f}, Case{-3.5f, -4, 0.5f}}) {
     EXPECT_EQ(floori(c.x), c.floor) << c.x;
     EXPECT_EQ(fract(c.x), c.fraction) << c.x;
   }
@@ -120,9 +121,9 @@ TEST(Rounding, TruncationOfOutsideValuesSaturatesAndMapsNanToZero) {
     float x;
     int whole;
   };
-  for (Case c : {Case{2.9f, 2}, Case{-2.9f, -2}, Case{0.0f, 0}, Case{NAN, 0},
-                 Case{3e9f, INT_MAX}, Case{INFINITY, INT_MAX}, Case{-3e9f, INT_MIN},
-                 Case{-INFINITY, INT_MIN}, Case{-2147483648.0f, INT_MIN}})
+  for (Case c : {Case{2.9f, 2}, Case{-2.9f, -2}, Case{0.0f, 0}, Case{NAN, 0}, Case{3e9f, INT_MAX},
+                 Case{INFINITY, INT_MAX}, Case{-3e9f, INT_MIN}, Case{-INFINITY, INT_MIN},
+                 Case{-2147483648.0f, INT_MIN}})
     EXPECT_EQ(truncInt(c.x), c.whole) << c.x;
 }
 

@@ -107,8 +107,8 @@ TEST(Matrix, AddsToOffsetsAlreadyPresent) {
   m.slot(1, MACRO1, 10.0f, 0.2f, 0.2f);
   m.mod.fill(0.0f);
   m.mod[9] = 0.5f;
-  applyMatrix(m.params.data(), FIRST_SLOT, SLOTS, m.sources.data(), BIPOLAR, SOURCES,
-              m.mod.data(), PARAMS);
+  applyMatrix(m.params.data(), FIRST_SLOT, SLOTS, m.sources.data(), BIPOLAR, SOURCES, m.mod.data(),
+              PARAMS);
   EXPECT_FLOAT_EQ(m.mod[9], 0.7f);
 }
 

@@ -22,10 +22,10 @@ TEST(ParamCurves, NormaliseAndDenormaliseReferencePoints) {
     ParamInfo info;
     float value, share;
   };
-  for (Case c : {Case{TUNE, -24.0f, 0.0f}, Case{TUNE, 0.0f, 0.5f}, Case{TUNE, 24.0f, 1.0f},
-                 Case{TUNE, -12.0f, 0.25f}, Case{LEVEL, 0.8f, 0.8f}, Case{DECAY, 0.02f, 0.0f},
-                 Case{DECAY, 4.0f, 1.0f}, Case{DECAY, 0.282843f, 0.5f},
-                 Case{LFO_RATE, 0.774597f, 0.5f}}) {
+  for (Case c :
+       {Case{TUNE, -24.0f, 0.0f}, Case{TUNE, 0.0f, 0.5f}, Case{TUNE, 24.0f, 1.0f},
+        Case{TUNE, -12.0f, 0.25f}, Case{LEVEL, 0.8f, 0.8f}, Case{DECAY, 0.02f, 0.0f},
+        Case{DECAY, 4.0f, 1.0f}, Case{DECAY, 0.282843f, 0.5f}, Case{LFO_RATE, 0.774597f, 0.5f}}) {
     bool log = c.info.curve == 1;
     EXPECT_NEAR(normalise(c.info, c.value), c.share, log ? LOG_SHARE_ERROR : 1e-6f) << c.value;
     EXPECT_NEAR(denormalise(c.info, c.share), c.value, log ? LOG_VALUE_ERROR * c.value : 1e-6f)
@@ -76,7 +76,8 @@ TEST(Modulated, NonZeroOffsetMovesInsideTheRange) {
   for (Case c : {Case{TUNE, 24.0f, 0.5f, 24.0f, 0.0f}, Case{TUNE, 0.0f, 0.25f, 12.0f, 0.0f},
                  Case{TUNE, 0.0f, -0.5f, -24.0f, 0.0f}, Case{TUNE, 100.0f, 1e-6f, 24.0f, 0.0f},
                  Case{DECAY, 0.4f, -1.0f, 0.02f, 0.0f}, Case{DECAY, 0.0f, 0.001f, 0.02f, 2e-4f},
-                 Case{DECAY, 0.02f, 1.0f, 4.0f, 4.0f * LOG_VALUE_ERROR}, Case{LEVEL, 0.5f, 0.3f, 0.8f, 1e-6f}}) {
+                 Case{DECAY, 0.02f, 1.0f, 4.0f, 4.0f * LOG_VALUE_ERROR},
+                 Case{LEVEL, 0.5f, 0.3f, 0.8f, 1e-6f}}) {
     const float params[1] = {c.value};
     const float mod[1] = {c.offset};
     EXPECT_NEAR(modulated(params, mod, &c.info, 0), c.expected, c.tolerance)

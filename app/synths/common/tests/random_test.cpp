@@ -18,9 +18,7 @@ u32 undoXorRight(u32 y, int shift) {
   for (int i = 0; i < 32 / shift + 1; ++i) x = y ^ (x >> shift);
   return x;
 }
-u32 stateBefore(u32 next) {
-  return undoXorLeft(undoXorRight(undoXorLeft(next, 5), 17), 13);
-}
+u32 stateBefore(u32 next) { return undoXorLeft(undoXorRight(undoXorLeft(next, 5), 17), 13); }
 
 using RandomTest = EngineTest;
 

@@ -56,10 +56,10 @@ TEST_F(ReverbTest, LengthsScaleWithTheRateAndStopAtTheirCaps) {
     float rate;
     int combs[8], allpasses[4];
   };
-  for (const Case& c : {
-           Case{44100, {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, {556, 441, 341, 225}},
-           Case{48000, {1214, 1293, 1389, 1475, 1547, 1622, 1694, 1760}, {605, 480, 371, 244}},
-           Case{96000, {2399, 2399, 2399, 2399, 2399, 2399, 2399, 2399}, {799, 799, 742, 489}}}) {
+  for (const Case& c :
+       {Case{44100, {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, {556, 441, 341, 225}},
+        Case{48000, {1214, 1293, 1389, 1475, 1547, 1622, 1694, 1760}, {605, 480, 371, 244}},
+        Case{96000, {2399, 2399, 2399, 2399, 2399, 2399, 2399, 2399}, {799, 799, 742, 489}}}) {
     float scale = c.rate / 44100.0f;
     for (int i = 0; i < 8; ++i) {
       EXPECT_EQ(Reverb::combLength(i, 0, scale), c.combs[i]) << c.rate << " comb " << i;
@@ -100,6 +100,31 @@ TEST_F(ReverbTest, FirstEchoCarriesTheMonoFeedThroughTheAllPasses) {
     EXPECT_NEAR(response.left[1116], c.left, 1e-7f) << c.mix << " " << c.width;
     EXPECT_NEAR(response.right[1116], c.right, 1e-7f) << c.mix << " " << c.width;
   }
+}
+
+// Exact samples of one impulse response at 48 kHz (size 0.7, damping 0.3). They
+// agree within 1e-7 with a double-precision model of the reverb and were then
+// recorded bit for bit: any change of a constant or of the order of operations
+// (which would make the builds disagree) shows up here.
+TEST_F(ReverbTest, ReferenceResponse) {
+  struct Sample {
+    int n;
+    float left, right;
+  };
+  const Sample reference[] = {{1214, 0x1.020c4ap-4f, 0.0f},
+                              {1819, -0x1.020c4ap-4f, -0x1.020c4ap-4f},
+                              {2428, 0x1.96ee6cp-5f, 0.0f},
+                              {5000, -0x1.5a397p-8f, -0x1.3b5b92p-5f},
+                              {24000, 0x1.6870acp-9f, -0x1.0f3be4p-11f},
+                              {47999, -0x1.c06186p-14f, 0x1.545c04p-12f}};
+  auto reverb = makeReverb(0.7f, 0.3f);
+  Response response = impulseResponse(*reverb, 48000);
+  for (const Sample& s : reference) {
+    EXPECT_EQ(response.left[s.n], s.left) << s.n;
+    EXPECT_EQ(response.right[s.n], s.right) << s.n;
+  }
+  EXPECT_NEAR(energy(response.left, 0.0, 1.0), 2.707332520720199, 1e-9);
+  EXPECT_NEAR(energy(response.right, 0.0, 1.0), 2.881241458578875, 1e-9);
 }
 
 TEST_F(ReverbTest, TailDecays) {
@@ -217,10 +242,14 @@ TEST_F(ReverbTest, FreezesAfterTwelveSecondsOfSilenceAndResumesOnInput) {
 
 TEST_F(ReverbTest, PredelayPushesTheTailBack) {
   sampleRate = 44100.0f;
-  auto plain = makeReverb(0.5f, 0.5f, 1.0f, 1.0f, 1.0f);  // 1 sample or less: no pre-delay
-  EXPECT_EQ(firstNonZero(impulseResponse(*plain, 3000).left), 1116);
-  EXPECT_EQ(plain->preLeft.write, 3000);  // the lines are written all the same
-  EXPECT_EQ(plain->preRight.write, 3000);
+  for (float predelay : {0.0f, 0.5f, 1.0f}) {  // 1 sample or less: no pre-delay
+    auto plain = makeReverb(0.5f, 0.5f, 1.0f, 1.0f, predelay);
+    Response response = impulseResponse(*plain, 3000);
+    EXPECT_EQ(firstNonZero(response.left), 1116);
+    EXPECT_NEAR(response.left[1116], 0.063f, 1e-7f);
+    EXPECT_EQ(plain->preLeft.write, 3000);  // the lines are written all the same
+    EXPECT_EQ(plain->preRight.write, 3000);
+  }
   // The read is counted from the sample just written, which is 1 sample back.
   auto delayed = makeReverb(0.5f, 0.5f, 1.0f, 1.0f, 100.0f);
   EXPECT_EQ(firstNonZero(impulseResponse(*delayed, 3000).left), 1116 + 99);
