@@ -11,6 +11,7 @@
 #include "engine_instance.h"
 #include "options.h"
 #include "pad_sample.h"
+#include "pattern_file.h"
 #include "render.h"
 #include "wav_writer.h"
 
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     return fail(std::string("the engine failed to start: ") + engine.faultReason());
   }
   prepareEngine(engine, options, padSamples);
+  if (options.rhythmBars > 0) {
+    error = checkNotesInside(options, static_cast<double>(totalFrames(engine, options)) / options.rate);
+    if (!error.empty()) return fail(error, EXIT_USAGE);
+  }
 
   std::string tempPath;
   std::FILE* file = openTemporary(options.out, tempPath, error);
@@ -95,6 +100,13 @@ int main(int argc, char** argv) {
     }
     return fail("cannot write " + options.out + ": " +
                 (savedErrno ? std::strerror(savedErrno) : "write failed"));
+  }
+  if (!options.midiOut.empty()) {
+    error = writePatternFile(engine, options);
+    if (!error.empty()) {
+      unlink(options.out.c_str());  // all or nothing
+      return fail(error);
+    }
   }
   if (options.report) printReport(stats, options.rate);
   return 0;

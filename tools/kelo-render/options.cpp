@@ -33,7 +33,22 @@ Options:
   --rate HZ                Sample rate, 8000-192000 (default 48000).
   --block N                Largest engine render call in frames, 1-128
                            (default 128). Calls are also cut at note frames.
-  --tempo BPM              Tempo for the rhythm engine (default 120).
+  --bpm BPM, --tempo BPM   Tempo for the rhythm engine and synced LFOs
+                           (default 120).
+  --rhythm BARS            Plays the rhythm of the current settings from bar 0,
+                           as a rhythm key would, for BARS bars (1-1024); the
+                           output then lasts those bars plus --seconds of tail.
+  --variation V            The take the rhythm plays, 0-7 (default 0): the
+                           rhythm key 120 + V.
+  --play-once BARS         Sets the engine's play-once length before the rhythm
+                           starts, so it stops by itself after BARS bars.
+  --midi FILE.mid          With --rhythm: also writes that pattern (BARS bars,
+                           the take, the tempo) as a Standard MIDI File, the
+                           bytes the plug-in's pattern writer writes.
+  --follow BEATS[:BARS]    Simulates a host transport that plays from song
+                           position BEATS (quarter notes) for the whole render,
+                           looping back there after BARS bars of 4 beats; the
+                           rhythm follows it with the take of --variation.
   --out FILE.wav           Output file. Written next to its final name and moved
                            into place when complete; nothing is left on failure.
   --report                 Prints one line after rendering: frames, peak, whether
@@ -118,18 +133,31 @@ std::string parsePadSample(std::string_view text, RenderOptions& options) {
   return "";
 }
 
-// Every note must start inside the render, or it would silently never sound.
-std::string checkNotesInside(const RenderOptions& options) {
-  for (const NoteEvent& note : options.notes) {
-    if (std::llround(note.seconds * options.rate) >= std::llround(options.seconds * options.rate)) {
-      return "note at " + std::to_string(note.seconds) + " s starts after the end of the " +
-             std::to_string(options.seconds) + " s render";
-    }
+std::string parseFollow(std::string_view text, FollowOptions& follow) {
+  size_t colon = text.find(':');
+  follow.on = true;
+  if (!parseDouble(text.substr(0, colon), follow.startBeats)) {
+    return "--follow expects a song position in beats, got " + quoted(text);
+  }
+  if (colon != std::string_view::npos &&
+      (!parseDouble(text.substr(colon + 1), follow.loopBars) || follow.loopBars <= 0)) {
+    return "--follow loop length must be a positive number of bars, got " + quoted(text);
   }
   return "";
 }
 
+// Every note must start inside the render, or it would silently never sound.
 }  // namespace
+
+std::string checkNotesInside(const RenderOptions& options, double totalSeconds) {
+  for (const NoteEvent& note : options.notes) {
+    if (std::llround(note.seconds * options.rate) >= std::llround(totalSeconds * options.rate)) {
+      return "note at " + std::to_string(note.seconds) + " s starts after the end of the " +
+             std::to_string(totalSeconds) + " s render";
+    }
+  }
+  return "";
+}
 
 std::string parseOptions(int argc, const char* const* argv, RenderOptions& options) {
   for (int i = 1; i < argc; ++i) {
@@ -146,7 +174,9 @@ std::string parseOptions(int argc, const char* const* argv, RenderOptions& optio
     }
     bool takesValue = name == "--set" || name == "--note" || name == "--pad-sample" ||
                       name == "--seconds" || name == "--rate" || name == "--block" ||
-                      name == "--tempo" || name == "--out";
+                      name == "--tempo" || name == "--bpm" || name == "--rhythm" ||
+                      name == "--variation" || name == "--play-once" || name == "--midi" ||
+                      name == "--follow" || name == "--out";
     if (!takesValue) return "unknown option " + quoted(name) + " (see --help)";
     if (i + 1 >= argc) return std::string(name) + " needs a value (see --help)";
     std::string_view value = argv[++i];
@@ -174,10 +204,28 @@ std::string parseOptions(int argc, const char* const* argv, RenderOptions& optio
         error = "block must be a whole number of frames from 1 to 128, got " + quoted(value);
       }
       options.block = static_cast<int>(block);
-    } else if (name == "--tempo") {
+    } else if (name == "--tempo" || name == "--bpm") {
       if (!parseDouble(value, options.tempo) || options.tempo <= 0) {
         error = "tempo must be a positive number of beats per minute, got " + quoted(value);
       }
+    } else if (name == "--rhythm" || name == "--play-once") {
+      long bars;
+      if (!parseInt(value, bars) || bars < 1 || bars > MAX_BARS) {
+        error = std::string(name) + " must be a whole number of bars from 1 to 1024, got " +
+                quoted(value);
+      }
+      (name == "--rhythm" ? options.rhythmBars : options.playOnce) = static_cast<int>(bars);
+    } else if (name == "--variation") {
+      long variation;
+      if (!parseInt(value, variation) || variation < 0 || variation > 7) {
+        error = "variation must be a whole number from 0 to 7, got " + quoted(value);
+      }
+      options.variation = static_cast<int>(variation);
+    } else if (name == "--midi") {
+      options.midiOut = std::string(value);
+      if (options.midiOut.empty()) error = "--midi needs a file name";
+    } else if (name == "--follow") {
+      error = parseFollow(value, options.follow);
     } else {
       options.out = std::string(value);
       if (options.out.empty()) error = "--out needs a file name";
@@ -185,7 +233,12 @@ std::string parseOptions(int argc, const char* const* argv, RenderOptions& optio
     if (!error.empty()) return error;
   }
   if (options.out.empty()) return "missing --out FILE.wav (see --help)";
-  return checkNotesInside(options);
+  if (!options.midiOut.empty() && options.rhythmBars == 0) return "--midi needs --rhythm BARS";
+  if (options.follow.on && options.rhythmBars > 0) {
+    return "--follow and --rhythm cannot be combined: the transport starts the rhythm";
+  }
+  // With --rhythm the length is known once the engine says how long a bar is.
+  return options.rhythmBars > 0 ? "" : checkNotesInside(options, options.seconds);
 }
 
 const char* usageText() { return USAGE; }

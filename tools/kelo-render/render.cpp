@@ -55,21 +55,53 @@ void prepareEngine(EngineInstance& engine, const RenderOptions& options,
   }
 }
 
+int64_t rhythmFrames(EngineInstance& engine, const RenderOptions& options) {
+  double beats = static_cast<double>(options.rhythmBars) * engine.steps() * engine.stepBeats();
+  return std::llround(beats * 60.0 / options.tempo * options.rate);
+}
+
+int64_t totalFrames(EngineInstance& engine, const RenderOptions& options) {
+  int64_t tail = std::llround(options.seconds * options.rate);
+  return options.rhythmBars > 0 ? rhythmFrames(engine, options) + tail : tail;
+}
+
 bool renderNotes(EngineInstance& engine, const RenderOptions& options, WavWriter& writer,
                  RenderStats& stats) {
-  const int64_t total = std::llround(options.seconds * options.rate);
-  const std::vector<ScheduledNote> notes = schedule(options);
+  const int64_t total = totalFrames(engine, options);
+  std::vector<ScheduledNote> notes = schedule(options);
+  const int rhythmKey = 120 + options.variation;
+  if (options.playOnce > 0) engine.setPlayOnce(options.playOnce);
+  if (options.rhythmBars > 0) {
+    // The key goes down before any note of frame 0 and the rhythm stops where its
+    // last bar ends, as a held key released there would.
+    notes.insert(notes.begin(), {0, rhythmKey, 1.0f});
+    int64_t stop = rhythmFrames(engine, options);
+    auto at = std::upper_bound(notes.begin(), notes.end(), stop,
+                               [](int64_t frame, const ScheduledNote& n) { return frame < n.frame; });
+    notes.insert(at, {stop, -1, 0.0f});
+  }
+  double songBeats = options.follow.startBeats;
+  const double loopBeats = 4.0 * options.follow.loopBars;
   size_t next = 0;
   float left[MAX_BLOCK];
   float right[MAX_BLOCK];
   for (int64_t frame = 0; frame < total;) {
     while (next < notes.size() && notes[next].frame <= frame) {
-      engine.noteOn(notes[next].note, notes[next].velocity);
+      if (notes[next].note < 0) {
+        engine.allOff();
+      } else {
+        engine.noteOn(notes[next].note, notes[next].velocity);
+      }
       ++next;
     }
     int64_t end = std::min(total, (frame / options.block + 1) * options.block);
     if (next < notes.size()) end = std::min(end, notes[next].frame);
     int frames = static_cast<int>(end - frame);
+    if (options.follow.on) {
+      engine.rhythmFollow(options.variation, static_cast<float>(songBeats), true, frames);
+      songBeats += frames * options.tempo / (60.0 * options.rate);
+      if (loopBeats > 0 && songBeats >= options.follow.startBeats + loopBeats) songBeats -= loopBeats;
+    }
     if (!engine.render(frames, left, right)) return false;
     measure(left, right, frames, frame, stats);
     if (!writer.write(left, right, frames)) return false;

@@ -24,9 +24,15 @@ struct RenderStats {
 void prepareEngine(EngineInstance& engine, const RenderOptions& options,
                    const std::vector<std::vector<float>>& padSamples);
 
-// Renders options.seconds of audio, starting each note at its frame. Engine calls
-// are cut at note frames and at multiples of options.block. False when the engine
-// faulted or the writer failed.
+// Frames of the whole render: options.seconds, or with --rhythm the rhythm's bars
+// (at the engine's current step length and the tempo) plus options.seconds.
+int64_t totalFrames(EngineInstance& engine, const RenderOptions& options);
+
+// Renders totalFrames of audio: each note starts at its frame; with --rhythm the
+// rhythm key 120 + variation goes down at frame 0 and the rhythm stops after its
+// bars; with --follow the simulated transport is passed to the engine before
+// every call. Engine calls are cut at note frames and at multiples of
+// options.block. False when the engine faulted or the writer failed.
 bool renderNotes(EngineInstance& engine, const RenderOptions& options, WavWriter& writer,
                  RenderStats& stats);
 

@@ -40,7 +40,7 @@ TEST_P(RefusedInput, FailsWithOneLineAndLeavesNoFile) {
   ScratchDir dir;
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args)
-    args.push_back(arg == "OUT" ? dir.file("out.wav") : arg);
+    args.push_back(arg == "OUT" ? dir.file("out.wav") : arg == "OUTmid" ? dir.file("out.mid") : arg);
   ToolResult result = runRender(args);
   EXPECT_NE(result.exitCode, 0);
   EXPECT_EQ(lineCount(result.err), 1) << result.err;
@@ -79,7 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot open"},
         BadInput{"UnknownOption", {"--loud", "--out", "OUT"}, "unknown option"},
         BadInput{"OptionWithoutValue", {"--out", "OUT", "--seconds"}, "needs a value"},
-        BadInput{"NoOutput", {"--seconds", "1"}, "missing --out"}),
+        BadInput{"NoOutput", {"--seconds", "1"}, "missing --out"},
+        BadInput{"RhythmZeroBars", {"--rhythm", "0", "--out", "OUT"}, "--rhythm must be"},
+        BadInput{"VariationAbove7", {"--variation", "8", "--out", "OUT"}, "variation must be"},
+        BadInput{"PlayOnceNegative", {"--play-once", "-2", "--out", "OUT"}, "--play-once must be"},
+        BadInput{"MidiWithoutRhythm", {"--midi", "OUTmid", "--out", "OUT"}, "--midi needs --rhythm"},
+        BadInput{"FollowWithRhythm",
+                 {"--follow", "0", "--rhythm", "2", "--out", "OUT"},
+                 "cannot be combined"},
+        BadInput{"FollowNotANumber", {"--follow", "soon", "--out", "OUT"}, "song position"},
+        BadInput{"FollowLoopZero", {"--follow", "0:0", "--out", "OUT"}, "loop length"},
+        BadInput{"NoteAfterRhythmAndTail",
+                 {"--rhythm", "1", "--seconds", "0.5", "--note", "2.6:36:1", "--out", "OUT"},
+                 "after the end"},
+        BadInput{"UnwritableMidi",
+                 {"--rhythm", "1", "--midi", "/nonexistent/x.mid", "--out", "OUT"},
+                 "cannot write"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(KeloRender, UnwritablePathFailsCleanly) {
@@ -214,6 +229,54 @@ TEST(KeloRender, HelpNamesEveryOption) {
                              "--tempo", "--out", "--report"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+}
+
+}  // namespace
+}  // namespace kelo::render::testing
+
+namespace kelo::render::testing {
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(KeloRender, RhythmLastsItsBarsPlusTheTailAndWritesThePluginsPatternFile) {
+  ScratchDir dir;
+  ToolResult result = runRender({"--rhythm", "4", "--bpm", "120", "--seconds", "0.5", "--midi",
+                                 dir.file("house.mid"), "--out", dir.file("house.wav"), "--report"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(reportValue(result.out, "frames"), 4 * 2 * 48000 + 24000);  // 4 bars of 2 s + 0.5 s
+  EXPECT_GT(reportValue(result.out, "peak"), 0.1);
+  EXPECT_EQ(fileBytes(dir.file("house.mid")),
+            fileBytes(KELO_SOURCE_DIR "/tests/golden/midi/house-4-bars-120.mid"));
+}
+
+TEST(KeloRender, RhythmStopsAfterItsBarsOrAfterPlayOnce) {
+  ScratchDir dir;
+  // 1 bar at 240 bpm is 1 s; the tail of 3 s lets every voice end.
+  for (auto [playOnce, lastBeforeSeconds] : {std::pair{"", 1.0 + 2.5}, std::pair{"1", 1.0 + 2.5}}) {
+    std::vector<std::string> args = {"--rhythm", "2", "--bpm", "240", "--seconds", "3",
+                                     "--set", "rvLevel=0", "--out", dir.file("r.wav"), "--report"};
+    if (*playOnce) args.insert(args.end(), {"--play-once", playOnce});
+    ToolResult result = runRender(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(reportValue(result.out, "active_voices"), 0);
+    // with play-once 1 the second bar never plays: the sound ends a bar earlier
+    double last = reportValue(result.out, "last_sound");
+    EXPECT_LT(last, *playOnce ? lastBeforeSeconds - 0.9 : lastBeforeSeconds) << playOnce;
+  }
+}
+
+TEST(KeloRender, AFollowedTransportStartsTheRhythm) {
+  ScratchDir dir;
+  ToolResult silent = runRender({"--seconds", "1", "--out", dir.file("a.wav"), "--report"});
+  ToolResult followed =
+      runRender({"--follow", "3.5:1", "--seconds", "3", "--out", dir.file("b.wav"), "--report"});
+  ASSERT_EQ(followed.exitCode, 0) << followed.err;
+  EXPECT_EQ(reportValue(silent.out, "peak"), 0.0);
+  EXPECT_GT(reportValue(followed.out, "peak"), 0.1);
 }
 
 }  // namespace
