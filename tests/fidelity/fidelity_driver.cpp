@@ -31,6 +31,11 @@ class NativeScenarioEngine : public kelo::fidelity::ScenarioEngine {
     std::memcpy(right, kelo::rightPtr(), frames * sizeof(float));
     return true;
   }
+  bool pattern(int bars, int variation, std::vector<float>& values) override {
+    int count = kelo::generatePattern(bars, variation);
+    values.assign(kelo::patternPtr(), kelo::patternPtr() + 1 + 3 * count);
+    return true;
+  }
 };
 
 int usage() {

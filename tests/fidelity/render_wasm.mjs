@@ -33,7 +33,7 @@ function parseScenario(text, keyIndex) {
     if (words.length === 0) return;
     const where = `line ${lineIndex + 1}`;
     const [name, ...args] = words;
-    const count = { rate: 1, set: 2, note: 2, off: 1, tempo: 1, modwheel: 1, aftertouch: 1, sample: 3, render: 2 }[name];
+    const count = { rate: 1, set: 2, note: 2, off: 1, tempo: 1, modwheel: 1, aftertouch: 1, sample: 3, render: 2, pattern: 2 }[name];
     if (count === undefined) fail(`${where}: unknown command: ${name}`);
     if (args.length !== count) fail(`${where}: ${name} takes ${count} argument(s)`);
     const number = (at) => parseNumber(args[at]) ?? fail(`${where}: not a number: ${args[at]}`);
@@ -81,6 +81,9 @@ function parseScenario(text, keyIndex) {
       case "render":
         scenario.commands.push({ name, frames: integer(0, 0, 1 << 26), piece: integer(1, 1, BLOCK_FRAMES) });
         break;
+      case "pattern":
+        scenario.commands.push({ name, bars: integer(0, 0, 64), variation: integer(1, 0, 7) });
+        break;
     }
     first = false;
   });
@@ -118,9 +121,7 @@ PARAMS.forEach((param, index) => (params[index] = param.default));
 const left = floats(engine.leftPtr(), BLOCK_FRAMES);
 const right = floats(engine.rightPtr(), BLOCK_FRAMES);
 
-const total = scenario.commands.reduce((sum, c) => sum + (c.name === "render" ? c.frames : 0), 0);
-const output = new Float32Array(total * 2);
-let at = 0;
+const output = [];
 for (const command of scenario.commands) {
   switch (command.name) {
     case "set":
@@ -148,13 +149,17 @@ for (const command of scenario.commands) {
       for (let done = 0; done < command.frames; ) {
         const piece = Math.min(command.piece, command.frames - done);
         engine.render(0, piece);
-        for (let i = 0; i < piece; i++) {
-          output[at++] = left[i];
-          output[at++] = right[i];
-        }
+        for (let i = 0; i < piece; i++) output.push(left[i], right[i]);
         done += piece;
       }
       break;
+    case "pattern": {
+      const count = engine.generatePattern(command.bars, command.variation);
+      const values = floats(engine.patternPtr(), 1 + 3 * count);
+      output.push(...values);
+      if (values.length % 2 === 1) output.push(0);
+      break;
+    }
   }
 }
-writeFileSync(outputPath, new Uint8Array(output.buffer));
+writeFileSync(outputPath, new Uint8Array(Float32Array.from(output).buffer));

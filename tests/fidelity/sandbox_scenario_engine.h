@@ -20,6 +20,13 @@ class SandboxScenarioEngine : public ScenarioEngine {
   bool render(int frames, float* left, float* right) override {
     return instance.render(frames, left, right);
   }
+  bool pattern(int bars, int variation, std::vector<float>& values) override {
+    int count = instance.generatePattern(bars, variation);
+    const float* buffer = instance.pattern();
+    if (buffer == nullptr) return false;
+    values.assign(buffer, buffer + 1 + 3 * count);
+    return true;
+  }
 
  private:
   EngineInstance& instance;

@@ -125,6 +125,11 @@ bool parseLine(const std::vector<std::string>& words, bool first, Scenario& scen
     command.kind = Command::RENDER;
     command.frames = static_cast<int>(a);
     command.piece = static_cast<int>(b);
+  } else if (name == "pattern") {
+    if (!arguments(2) || !integer(1, 0, 64, a) || !integer(2, 0, 7, b)) return false;
+    command.kind = Command::PATTERN;
+    command.frames = static_cast<int>(a);
+    command.index = static_cast<int>(b);
   } else {
     error = "unknown command: " + name;
     return false;
@@ -228,6 +233,13 @@ bool runScenario(const Scenario& scenario, ScenarioEngine& engine, std::vector<f
           done += piece;
         }
         break;
+      case Command::PATTERN: {
+        std::vector<float> values;
+        if (!engine.pattern(command.frames, command.index, values)) return false;
+        if (values.size() % 2 == 1) values.push_back(0.0f);
+        output.insert(output.end(), values.begin(), values.end());
+        break;
+      }
     }
   }
   return true;

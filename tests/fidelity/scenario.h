@@ -14,6 +14,9 @@
 //   aftertouch VALUE         setAftertouch
 //   sample PAD FRAMES SEED   generated recording into pad 1 … 8 (see fillPadSample)
 //   render FRAMES PIECE      FRAMES frames in render calls of PIECE (1 … 128) frames
+//   pattern BARS VARIATION   generatePattern; its count and hits join the output as
+//                            a left/right pair per two values (a final odd value
+//                            paired with 0)
 // Every run starts with init(rate, 0) and the 226 parameter defaults. Numbers
 // are read as doubles and then rounded to float, as JavaScript does.
 #pragma once
@@ -26,11 +29,11 @@
 namespace kelo::fidelity {
 
 struct Command {
-  enum Kind { SET, NOTE_ON, NOTE_OFF, TEMPO, MOD_WHEEL, AFTERTOUCH, SAMPLE, RENDER };
+  enum Kind { SET, NOTE_ON, NOTE_OFF, TEMPO, MOD_WHEEL, AFTERTOUCH, SAMPLE, RENDER, PATTERN };
   Kind kind;
   int index = 0;       // parameter index, note, or pad 0 … 7
   float value = 0.0f;  // parameter value, velocity, tempo, controller value
-  int frames = 0;      // render or sample length
+  int frames = 0;      // render or sample length, pattern bars
   int piece = 0;       // render piece size
   uint32_t seed = 0;   // sample generator seed
 };
@@ -59,6 +62,9 @@ class ScenarioEngine {
   virtual float* padBlock(int pad) = 0;  // 144001 floats, or nullptr
   // Renders frames (≤ 128) into left and right; false when the engine failed.
   virtual bool render(int frames, float* left, float* right) = 0;
+  // The pattern buffer after generatePattern(bars, variation): the count and
+  // 3 values per hit; false when the engine failed.
+  virtual bool pattern(int bars, int variation, std::vector<float>& values) = 0;
 };
 
 // Writes a decaying noise burst of frames samples (at most 144000) into a pad
