@@ -10,6 +10,10 @@
 
 namespace kelo {
 
+// The per-sample stages are inlined into their block loops so a stage's state
+// can live in registers (in the WebAssembly build: in locals, not in memory).
+#define KELO_INLINE [[gnu::always_inline]] inline
+
 // ---------------------------------------------------------------------------
 // Distortion
 
@@ -31,7 +35,7 @@ struct Distortion {
     tone = newTone;
   }
 
-  float shape(float x) const {
+  KELO_INLINE float shape(float x) const {
     float gain = 1.0f + 24.0f * drive;
     switch (mode) {
       case D_HARD: return clampf(x * gain, -1.0f, 1.0f) * 0.8f;
@@ -49,7 +53,7 @@ struct Distortion {
     }
   }
 
-  void process(float& l, float& r) {
+  KELO_INLINE void process(float& l, float& r) {
     if (mix < 0.001f) return;
     float wetL, wetR;
     if (mode == D_CRUSH) {
@@ -107,8 +111,23 @@ struct Compressor {
     mix = newMix;
   }
 
-  void process(float& l, float& r) {
+  // A block of exact silence: the follower falls, the output stays 0. The same
+  // as process() on every sample of such a block.
+  void processSilence(int frames) {
     if (mix < 0.001f) return;
+    for (int i = 0; i < frames; ++i) envelope *= releaseCoef;
+  }
+
+  KELO_INLINE void process(float& l, float& r) {
+    if (mix < 0.001f) return;
+    if (l == 0.0f && r == 0.0f) {
+      // Silence: the follower only falls, and any finite gain leaves 0 at 0, so
+      // skip the curve. Bit for bit what the full path gives.
+      envelope *= releaseCoef;
+      l = 0.0f;
+      r = 0.0f;
+      return;
+    }
     // Peak follower: fast up, slow down.
     float level = maxf(absf(l), absf(r));
     envelope = level + (envelope - level) * (level > envelope ? attackCoef : releaseCoef);
@@ -176,14 +195,14 @@ struct Biquad {
   }
 
   // One channel, transposed direct form II.
-  float tick(float x, float& z1, float& z2) const {
+  KELO_INLINE float tick(float x, float& z1, float& z2) const {
     float y = b0 * x + z1;
     z1 = b1 * x - a1 * y + z2;
     z2 = b2 * x - a2 * y;
     return y;
   }
 
-  void process(float& l, float& r) {
+  KELO_INLINE void process(float& l, float& r) {
     l = tick(l, z1L, z2L);
     r = tick(r, z1R, z2R);
   }
@@ -203,7 +222,7 @@ struct Equalizer {
     high.setShelf(highFreq, highDb, true);
   }
 
-  void process(float& l, float& r) {
+  KELO_INLINE void process(float& l, float& r) {
     if (!active) return;
     low.process(l, r);
     mid.process(l, r);
@@ -278,6 +297,10 @@ struct Reverb {
   float width;
   float predelay;  // samples
   int quiet;       // silent input samples in a row
+  // Delay lengths and the freeze point at the current sample rate, set per block.
+  int combLengthNow[2][REVERB_COMBS];
+  int allpassLengthNow[2][REVERB_ALLPASSES];
+  int quietLimit;
 
   static int combLength(int comb, int side, float scale) {
     int length = static_cast<int>(static_cast<float>(combLengths[comb]) * scale);
@@ -296,63 +319,107 @@ struct Reverb {
     mix = newMix;
     width = newWidth;
     predelay = newPredelay;
+    float scale = sampleRate / 44100.0f;
+    for (int side = 0; side < 2; ++side) {
+      for (int c = 0; c < REVERB_COMBS; ++c) combLengthNow[side][c] = combLength(c, side, scale);
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) {
+        allpassLengthNow[side][a] = allpassLength(a, side, scale);
+      }
+    }
+    quietLimit = truncInt(12.0f * sampleRate);
   }
 
-  void process(float& l, float& r) {
+  void process(float& l, float& r) { processBlock(&l, &r, 1); }
+
+  // process() for every sample of a block, with the small state (the combs'
+  // low-passes, the read positions, the silence count) held in locals.
+  void processBlock(float* left, float* right, int frames) {
     if (mix < 0.001f) return;
-    // After 12 s of silent input the tail is inaudible: freeze until the next input.
-    if (absf(l) + absf(r) < 1e-7f) {
-      if (quiet > truncInt(12.0f * sampleRate)) return;
-      quiet += 1;
-    } else {
-      quiet = 0;
-    }
-    float scale = sampleRate / 44100.0f;
-
-    preLeft.push(l);
-    preRight.push(r);
-    float inL = l, inR = r;
-    if (predelay > 1.0f) {
-      inL = preLeft.read(predelay);
-      inR = preRight.read(predelay);
-    }
-    float input = (inL + inR) * 0.075f;
-
-    float wet[2];
+    float store[2][REVERB_COMBS];
+    int combAt[2][REVERB_COMBS];
+    int allpassAt[2][REVERB_ALLPASSES];
     for (int side = 0; side < 2; ++side) {
-      float sum = 0.0f;
       for (int c = 0; c < REVERB_COMBS; ++c) {
-        // Feedback comb with a one-pole low-pass in its loop (the damping).
-        float* memory = combs[side][c];
-        int length = combLength(c, side, scale);
-        int i = combIndex[side][c];
-        float out = memory[i];
-        combStore[side][c] = out * (1.0f - damp) + combStore[side][c] * damp;
-        memory[i] = input + combStore[side][c] * roomFeedback;
-        combIndex[side][c] = i + 1 >= length ? 0 : i + 1;
-        sum += out;
+        store[side][c] = combStore[side][c];
+        combAt[side][c] = combIndex[side][c];
       }
-      // Diffusion: all-passes in series.
-      float x = sum;
-      for (int a = 0; a < REVERB_ALLPASSES; ++a) {
-        float* memory = allpasses[side][a];
-        int length = allpassLength(a, side, scale);
-        int i = allpassIndex[side][a];
-        float b = memory[i];
-        memory[i] = x + 0.5f * b;
-        x = b - x;
-        allpassIndex[side][a] = i + 1 >= length ? 0 : i + 1;
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassAt[side][a] = allpassIndex[side][a];
+    }
+    int silent = quiet;
+
+    for (int n = 0; n < frames; ++n) {
+      float& l = left[n];
+      float& r = right[n];
+      // After 12 s of silent input the tail is inaudible: freeze until the next input.
+      if (absf(l) + absf(r) < 1e-7f) {
+        if (silent > quietLimit) continue;
+        silent += 1;
+      } else {
+        silent = 0;
       }
-      wet[side] = x;
+
+      preLeft.push(l);
+      preRight.push(r);
+      float inL = l, inR = r;
+      if (predelay > 1.0f) {
+        inL = preLeft.read(predelay);
+        inR = preRight.read(predelay);
+      }
+      float input = (inL + inR) * 0.075f;
+
+      float wet[2];
+      for (int side = 0; side < 2; ++side) {
+        float sum = 0.0f;
+        for (int c = 0; c < REVERB_COMBS; ++c) {
+          // Feedback comb with a one-pole low-pass in its loop (the damping).
+          float* memory = combs[side][c];
+          int i = combAt[side][c];
+          float out = memory[i];
+          store[side][c] = out * (1.0f - damp) + store[side][c] * damp;
+          memory[i] = input + store[side][c] * roomFeedback;
+          combAt[side][c] = i + 1 >= combLengthNow[side][c] ? 0 : i + 1;
+          sum += out;
+        }
+        // Diffusion: all-passes in series.
+        float x = sum;
+        for (int a = 0; a < REVERB_ALLPASSES; ++a) {
+          float* memory = allpasses[side][a];
+          int i = allpassAt[side][a];
+          float b = memory[i];
+          memory[i] = x + 0.5f * b;
+          x = b - x;
+          allpassAt[side][a] = i + 1 >= allpassLengthNow[side][a] ? 0 : i + 1;
+        }
+        wet[side] = x;
+      }
+
+      // Mid/side width, added to the inputs.
+      float mid = (wet[0] + wet[1]) * 0.5f;
+      float sideShare = width * (wet[0] - wet[1]) * 0.5f;
+      l += mix * (mid + sideShare) * 0.42f;
+      r += mix * (mid - sideShare) * 0.42f;
     }
 
-    // Mid/side width, added to the inputs.
-    float mid = (wet[0] + wet[1]) * 0.5f;
-    float sideShare = width * (wet[0] - wet[1]) * 0.5f;
-    l += mix * (mid + sideShare) * 0.42f;
-    r += mix * (mid - sideShare) * 0.42f;
+    for (int side = 0; side < 2; ++side) {
+      for (int c = 0; c < REVERB_COMBS; ++c) {
+        combStore[side][c] = store[side][c];
+        combIndex[side][c] = combAt[side][c];
+      }
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassIndex[side][a] = allpassAt[side][a];
+    }
+    quiet = silent;
   }
 };
+
+// Runs a stage over a block of stereo samples. The stage works on a local copy
+// so its state stays in registers while the buffers are written; the result is
+// the same as calling process sample by sample.
+template <class Stage>
+void processBlock(Stage& stage, float* left, float* right, int frames) {
+  Stage local = stage;
+  for (int i = 0; i < frames; ++i) local.process(left[i], right[i]);
+  stage = local;
+}
 
 // Per-block settings from the rvSize and rvDamp parameters: full wet, full
 // width, no pre-delay (the render loop scales the return by rvLevel).

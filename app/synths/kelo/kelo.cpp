@@ -101,6 +101,13 @@ bool reverbGate(const float* send, int frames) {
   return params[P_rvLevel] > 0.001f && reverbQuietFrames < truncInt(8.0f * sampleRate);
 }
 
+// Every sample is +0 (so any gain of 0 or more keeps it +0).
+bool isExactSilence(const float* samples, int frames) {
+  u32 bits = 0;
+  for (int i = 0; i < frames; ++i) bits |= __builtin_bit_cast(u32, samples[i]);
+  return bits == 0;
+}
+
 }  // namespace
 
 void render(int offset, int frames) {
@@ -118,24 +125,36 @@ void render(int offset, int frames) {
   setEffects();
   bool reverbRuns = reverbGate(send, frames);
 
-  // Master bus: drive, glue and EQ on the dry mix; the reverb return joins after.
-  const float reverbLevel = params[P_rvLevel];
+  // Nothing sounds and no effect rings: only the glue's follower moves, and the
+  // cleared buffers already hold the output.
   const float volume = params[P_volume];
-  for (int i = 0; i < frames; ++i) {
-    float l = left[i];
-    float r = right[i];
-    drive.process(l, r);
-    glue.process(l, r);
-    equalizer.process(l, r);
-    if (reverbRuns) {
-      float wetL = send[i];
-      float wetR = send[i];
-      reverb.process(wetL, wetR);
-      l += (wetL - send[i]) * reverbLevel * 1.4f;
-      r += (wetR - send[i]) * reverbLevel * 1.4f;
+  if (!reverbRuns && drive.mix < 0.001f && !equalizer.active && volume >= 0.0f &&
+      isExactSilence(left, frames) && isExactSilence(right, frames)) {
+    glue.processSilence(frames);
+    return;
+  }
+
+  // Master bus: drive, glue and EQ on the dry mix, each stage over the whole
+  // block in turn (the same as sample by sample: no stage feeds an earlier one);
+  // then the reverb return joins, and the volume and the limit.
+  if (drive.mix >= 0.001f) processBlock(drive, left, right, frames);
+  if (glue.mix >= 0.001f) processBlock(glue, left, right, frames);
+  if (equalizer.active) processBlock(equalizer, left, right, frames);
+  if (reverbRuns) {
+    // The reverb adds its return to the send; the dry send is taken off again.
+    float wetL[BLOCK_SIZE];
+    float wetR[BLOCK_SIZE];
+    for (int i = 0; i < frames; ++i) wetL[i] = wetR[i] = send[i];
+    reverb.processBlock(wetL, wetR, frames);
+    const float reverbLevel = params[P_rvLevel];
+    for (int i = 0; i < frames; ++i) {
+      left[i] += (wetL[i] - send[i]) * reverbLevel * 1.4f;
+      right[i] += (wetR[i] - send[i]) * reverbLevel * 1.4f;
     }
-    left[i] = clampf(volume * l, -2.0f, 2.0f);
-    right[i] = clampf(volume * r, -2.0f, 2.0f);
+  }
+  for (int i = 0; i < frames; ++i) {
+    left[i] = clampf(volume * left[i], -2.0f, 2.0f);
+    right[i] = clampf(volume * right[i], -2.0f, 2.0f);
   }
 }
 

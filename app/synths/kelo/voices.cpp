@@ -153,6 +153,17 @@ float readPadSample(int slot, Drum& voice, int frame) {
 
 namespace {
 
+// The sum of `N` square-wave partials, each phase advanced by its step first.
+template <int N>
+float squareSum(float (&phase)[6], const float (&step)[6]) {
+  float sum = 0.0f;
+  for (int k = 0; k < N; ++k) {
+    phase[k] += step[k];
+    sum += square(phase[k]);
+  }
+  return sum;
+}
+
 void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   Drum& voice = drums[slot];
   const ModelSpec& spec = MODELS[voice.model];
@@ -170,16 +181,29 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   const float panRight = 0.5f + 0.5f * voice.pan;
   const float panLeft = 1.0f - panRight;
   const float gain = MODEL_GAIN[model];
+  const float snap = voice.snap;
+  const float bright = voice.bright;
+  const float outGain = voice.level;  // times choke and the model gain per sample
+  const float choke = voice.choke;
+  const float sendAmount = voice.send;
+  const float baseHz = voice.baseHz;
+  const float bendAmount = voice.bendAmount;
+  const float bendTime = voice.bendTime;
+  const float toneLevel = voice.toneLevel;
+  const float metalLevel = voice.metalLevel;
+  const float noiseLevel = voice.noiseLevel;
+  const float decay = voice.decay;
+  const int modeCount = voice.modeCount;
 
   // Metal partials: the cowbell's two fixed ratios, or six spread by Color.
   const bool cowbell = model == M_COWBELL;
   const float metalGain = cowbell ? 0.35f : 0.16f;
   const int partials = cowbell ? 2 : 6;
   const float spread = 0.85f + 0.3f * voice.color;
-  float metalStep[6];
+  float metalStep[6] = {};
   for (int k = 0; k < partials; ++k) {
     float ratio = cowbell ? (k == 0 ? 1.0f : 1.48f) : 1.0f + (METAL_RATIOS[k] - 1.0f) * spread;
-    metalStep[k] = voice.baseHz * ratio * dt;
+    metalStep[k] = baseHz * ratio * dt;
   }
   const bool metalHighPass = model == M_HAT || model == M_CYMBAL;
   const int noiseType = (model == M_SNARE || model == M_HAT || model == M_CYMBAL)
@@ -187,141 +211,164 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
                             : SVF_BAND_PASS;
   const float shakerAttack = 0.004f + 0.03f * (1.0f - voice.snap);
   const float clapGap = 0.009f + 0.006f * voice.color;
+  const float shakerOpen = 0.3f + 0.7f * voice.color;
+
+  // The voice's running state lives in locals through the chunk (the output
+  // buffers could alias it otherwise) and is stored back after.
+  float time = voice.time;
+  float exciter = voice.exciter;
+  float burstEnv = voice.burstEnv;
+  float toneEnv = voice.toneEnv;
+  float tonePhase = voice.tonePhase;
+  float tonePitch = voice.tonePitch;
+  float metalEnv = voice.metalEnv;
+  float noiseEnv = voice.noiseEnv;
+  float clapTimer = voice.clapTimer;
+  int clapBurst = voice.clapBurst;
+  float outLow = voice.outLow;
+  float metalPhase[6];
+  for (int k = 0; k < 6; ++k) metalPhase[k] = voice.metalPhase[k];
+  Svf noiseFilter = voice.noiseFilter;
+  Svf metalFilter = voice.metalFilter;
 
   u32 noiseState = randomState;
   float peak = 0.0f;
 
   for (int i = 0; i < frames; ++i) {
-    voice.time += dt;
+    time += dt;
 
     // Strike: one sample of height 1 + Snap, and a 4 ms noise burst.
     float excite = 0.0f;
-    if (voice.exciter > 0.0f) {
-      excite = voice.exciter;
-      voice.exciter = 0.0f;
+    if (exciter > 0.0f) {
+      excite = exciter;
+      exciter = 0.0f;
     }
     float r = random11(noiseState);
     float burst = 0.0f;
-    if (voice.burstEnv > 0.0f) {
-      burst = r * voice.burstEnv * (voice.snap + 0.3f);
-      voice.burstEnv *= burstCoef;
-      if (voice.burstEnv < 1e-6f) voice.burstEnv = 0.0f;
+    if (burstEnv > 0.0f) {
+      burst = r * burstEnv * (snap + 0.3f);
+      burstEnv *= burstCoef;
+      if (burstEnv < 1e-6f) burstEnv = 0.0f;
     }
 
     // Body: the modal resonators.
     float body = 0.0f;
-    if (voice.modeCount >= 1) {
+    if (modeCount >= 1) {
       float x = 0.35f * burst + excite;
-      for (int m = 0; m < voice.modeCount; ++m) body += voice.modes[m].process(x);
+      for (int m = 0; m < modeCount; ++m) body += voice.modes[m].process(x);
     }
 
     // The pad's recording, held for Decay seconds and then faded out.
     if (voice.sampleEnv > 0.0f) {
+      voice.time = time;  // read by the playback ratio
       body += readPadSample(slot, voice, i);
-      if (voice.time > voice.decay) {
+      if (time > decay) {
         voice.sampleEnv *= sampleFade;
         if (voice.sampleEnv < 1e-5f) voice.sampleEnv = 0.0f;
       }
     }
 
     // Tone: a swept oscillator, pitch refreshed every eighth sample.
-    if (voice.toneLevel > 0.0f && voice.toneEnv > 0.0f) {
-      float hz;
+    if (toneLevel > 0.0f && toneEnv > 0.0f) {
       if (i % 8 == 0) {
-        hz = voice.baseHz *
-             exp2f_(voice.bendAmount * exp2f_(-1.4427f * voice.time / (voice.bendTime + 0.0001f)));
-        voice.tonePitch = hz;
-      } else {
-        hz = voice.tonePitch;
+        tonePitch = baseHz * exp2f_(bendAmount * exp2f_(-1.4427f * time / (bendTime + 0.0001f)));
       }
-      voice.tonePhase += hz * dt;
-      if (voice.tonePhase >= 1.0f) voice.tonePhase -= 1.0f;
-      float wave = model == M_SNARE ? triangleOf(voice.tonePhase) : sin01(voice.tonePhase);
-      body += voice.toneEnv * wave * voice.toneLevel;
-      voice.toneEnv *= toneCoef;
-      if (voice.toneEnv < 1e-6f) voice.toneEnv = 0.0f;
+      tonePhase += tonePitch * dt;
+      if (tonePhase >= 1.0f) tonePhase -= 1.0f;
+      float wave = model == M_SNARE ? triangleOf(tonePhase) : sin01(tonePhase);
+      body += toneEnv * wave * toneLevel;
+      toneEnv *= toneCoef;
+      if (toneEnv < 1e-6f) toneEnv = 0.0f;
     }
 
     // Metal: square-wave partials, high-passed for hats and cymbals,
     // band-passed for the cowbell.
-    if (voice.metalLevel > 0.0f && voice.metalEnv > 0.0f) {
-      float metal = 0.0f;
-      for (int k = 0; k < partials; ++k) {
-        voice.metalPhase[k] += metalStep[k];
-        metal += square(voice.metalPhase[k]);
-      }
-      metal = metal * voice.metalLevel * metalGain * voice.metalEnv;
-      voice.metalEnv *= metalCoef;
-      if (voice.metalEnv < 1e-6f) voice.metalEnv = 0.0f;
+    if (metalLevel > 0.0f && metalEnv > 0.0f) {
+      float metal = cowbell ? squareSum<2>(metalPhase, metalStep) : squareSum<6>(metalPhase, metalStep);
+      metal = metal * metalLevel * metalGain * metalEnv;
+      metalEnv *= metalCoef;
+      if (metalEnv < 1e-6f) metalEnv = 0.0f;
       if (metalHighPass) {
-        metal = 1.6f * voice.metalFilter.process(metal, SVF_HIGH_PASS);
+        metal = 1.6f * metalFilter.process(metal, SVF_HIGH_PASS);
       } else if (cowbell) {
-        metal = 0.3f * metal + 2.2f * voice.metalFilter.process(metal, SVF_BAND_PASS);
+        metal = 0.3f * metal + 2.2f * metalFilter.process(metal, SVF_BAND_PASS);
       }
       body += metal;
     }
 
     // Noise.
-    if (voice.noiseLevel > 0.0f) {
+    if (noiseLevel > 0.0f) {
       if (model == M_SHAKER) {
         // Fades in, then grains gated by a repeatable draw every 0.25 ms.
-        if (voice.time < shakerAttack) {
-          voice.noiseEnv = voice.time / shakerAttack;
+        if (time < shakerAttack) {
+          noiseEnv = time / shakerAttack;
         } else {
-          voice.noiseEnv *= noiseCoef;
+          noiseEnv *= noiseCoef;
         }
-        float band = voice.noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
-        u32 grain = static_cast<u32>(voice.time * 4000.0f);
+        float band = noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
+        u32 grain = static_cast<u32>(time * 4000.0f);
         float g = random01(grain, static_cast<u32>(slot), 7, 1);
-        float gate = g < 0.3f + 0.7f * voice.color ? 1.0f : 0.3f;
-        body += gate * voice.noiseLevel * voice.noiseEnv * band * 1.8f;
+        float gate = g < shakerOpen ? 1.0f : 0.3f;
+        body += gate * noiseLevel * noiseEnv * band * 1.8f;
       } else if (model == M_CLAP) {
         // One strike at the hit and 3 to 5 re-strikes 9-15 ms apart.
-        voice.clapTimer += dt;
+        clapTimer += dt;
         float coef = noiseCoef;
-        if (voice.clapBurst >= 1) {
+        if (clapBurst >= 1) {
           coef = 0.9985f;
-          if (voice.clapTimer > clapGap) {
-            voice.clapTimer = 0.0f;
-            voice.noiseEnv = 1.0f;
-            voice.clapBurst -= 1;
-            coef = voice.clapBurst == 0 ? noiseCoef : 0.9985f;
+          if (clapTimer > clapGap) {
+            clapTimer = 0.0f;
+            noiseEnv = 1.0f;
+            clapBurst -= 1;
+            coef = clapBurst == 0 ? noiseCoef : 0.9985f;
           }
         }
-        float env = voice.noiseEnv;
-        voice.noiseEnv = env * coef;
-        float band = voice.noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
-        body += voice.noiseLevel * env * band * 2.2f;
+        float env = noiseEnv;
+        noiseEnv = env * coef;
+        float band = noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
+        body += noiseLevel * env * band * 2.2f;
       } else {
         float noise = random11(noiseState);
-        if (voice.noiseEnv > 0.0f) {
-          float out = voice.noiseFilter.process(noise, noiseType);
-          body += voice.noiseEnv * out * voice.noiseLevel;
-          voice.noiseEnv *= noiseCoef;
-          if (voice.noiseEnv < 1e-6f) voice.noiseEnv = 0.0f;
+        if (noiseEnv > 0.0f) {
+          float out = noiseFilter.process(noise, noiseType);
+          body += noiseEnv * out * noiseLevel;
+          noiseEnv *= noiseCoef;
+          if (noiseEnv < 1e-6f) noiseEnv = 0.0f;
         }
       }
     }
 
     // Click.
-    body += spec.snap * burst * voice.snap;
+    body += spec.snap * burst * snap;
 
     // Bright sounds keep more of the raw body, dark ones mostly the smoothed one.
-    voice.outLow += (body - voice.outLow) * lowCoef;
-    float out = gain * voice.choke * voice.level *
-                (0.7f * voice.outLow + 0.3f * voice.bright * body) * 0.6f;
+    outLow += (body - outLow) * lowCoef;
+    float out = gain * choke * outGain * (0.7f * outLow + 0.3f * bright * body) * 0.6f;
 
     left[i] += 2.0f * panLeft * out;
     right[i] += 2.0f * panRight * out;
-    send[i] += voice.send * out;
+    send[i] += sendAmount * out;
     peak = maxf(peak, absf(out));
   }
 
   randomState = noiseState;
+  voice.time = time;
+  voice.exciter = exciter;
+  voice.burstEnv = burstEnv;
+  voice.toneEnv = toneEnv;
+  voice.tonePhase = tonePhase;
+  if (toneLevel > 0.0f) voice.tonePitch = tonePitch;  // the sample layer keeps its own ratio there
+  voice.metalEnv = metalEnv;
+  voice.noiseEnv = noiseEnv;
+  voice.clapTimer = clapTimer;
+  voice.clapBurst = clapBurst;
+  voice.outLow = outLow;
+  for (int k = 0; k < 6; ++k) voice.metalPhase[k] = metalPhase[k];
+  voice.noiseFilter = noiseFilter;
+  voice.metalFilter = metalFilter;
 
   // A voice ends once it is quiet; a sample still playing is never cut for it.
-  if (voice.time > 0.05f && peak < 1e-5f &&
-      (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
+  if (time > 0.05f && peak < 1e-5f && (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
     voice.active = false;
   }
 }

@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include <algorithm>
+
 namespace kelo::testing {
 
 void resetEngine(float rate) {
@@ -52,7 +54,7 @@ std::vector<HeardHit> renderAndListen(long frames, std::vector<int> blocks) {
   const double dt = 1.0 / sampleRate;
   long done = 0;
   for (size_t call = 0; done < frames; ++call) {
-    int size = blocks[call % blocks.size()];
+    int size = std::min(blocks[call % blocks.size()], BLOCK_SIZE);  // the engine's buffers
     if (size > frames - done) size = static_cast<int>(frames - done);
     float before[SLOTS];
     bool wasActive[SLOTS];

@@ -120,7 +120,7 @@ TEST_F(PlayerTest, RollsRepeatInsideTheStepAtThreeQuartersVelocity) {
   prepare(48000.0f);
   params[P_r1Ratchet] = 1.0f;
   noteOn(RHYTHM_KEY, 1.0f);
-  std::vector<HeardHit> hits = renderAndListen(6000 * 64, {1000});
+  std::vector<HeardHit> hits = renderAndListen(6000 * 64, {128});
   bool sawRoll = false;
   for (size_t k = 1; k < hits.size(); ++k) {
     if (hits[k].frame % 6000 == 0) continue;
