@@ -45,6 +45,10 @@ class SandboxEngine : public BenchEngine {
   void render(int frames, float* left, float* right) override {
     engine.render(frames, left, right);
   }
+  int generatePattern(int bars, int variation) override {
+    return engine.generatePattern(bars, variation);
+  }
+  const float* pattern() override { return engine.pattern(); }
 
  private:
   EngineInstance engine;
@@ -61,6 +65,10 @@ class NativeEngine : public BenchEngine {
     std::memcpy(left, kelo::leftPtr(), frames * sizeof(float));
     std::memcpy(right, kelo::rightPtr(), frames * sizeof(float));
   }
+  int generatePattern(int bars, int variation) override {
+    return kelo::generatePattern(bars, variation);
+  }
+  const float* pattern() override { return kelo::patternPtr(); }
 
  private:
   bool flushDenormals;

@@ -14,6 +14,9 @@ class BenchEngine {
   virtual void setParam(int index, float value) = 0;
   virtual void noteOn(int note, float velocity) = 0;
   virtual void render(int frames, float* left, float* right) = 0;  // frames ≤ 128
+  // generatePattern; the hits (time in steps, slot, velocity) follow the count.
+  virtual int generatePattern(int bars, int variation) = 0;
+  virtual const float* pattern() = 0;
 };
 
 enum class Build { SANDBOX, NATIVE };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ const char USAGE[] =
 constexpr double STRESS_GOAL = 120;  // × real time, sandbox
 constexpr double RATIO_GOAL = 1.35;  // sandbox cost / native cost, stress
 constexpr double IDLE_GOAL = 5000;   // × real time, sandbox
+constexpr double RHYTHM_GOAL = 10;   // % the player adds over the same hits as notes
 
 bool parseConfig(int argc, char** argv, Config& config) {
   for (int i = 1; i < argc; ++i) {
@@ -59,14 +61,15 @@ bool parseConfig(int argc, char** argv, Config& config) {
   return config.repeats >= 1;
 }
 
-// CPU seconds of one measurement, taken in a child process; negative on failure.
-double measureInChild(Build build, const Scenario& scenario) {
+// The result of `measure` (CPU seconds) run in a child process of its own, so
+// every measurement starts from a fresh engine; negative on failure.
+double inChild(const std::function<double()>& measure) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    double seconds = measureCpuSeconds(build, scenario);
+    double seconds = measure();
     ssize_t written = write(fds[1], &seconds, sizeof seconds);
     _exit(written == sizeof seconds ? 0 : 1);
   }
@@ -77,6 +80,20 @@ double measureInChild(Build build, const Scenario& scenario) {
   int status;
   if (pid > 0) waitpid(pid, &status, 0);
   return seconds;
+}
+
+double measureInChild(Build build, const Scenario& scenario) {
+  return inChild([&] { return measureCpuSeconds(build, scenario); });
+}
+
+// Best CPU seconds of `calls` pattern renderings over the repeats.
+double bestPatternSeconds(Build build, int calls, int repeats) {
+  double best = -1;
+  for (int r = 0; r < repeats; ++r) {
+    double cpu = inChild([&] { return measurePatternCpuSeconds(build, calls); });
+    if (cpu >= 0 && (best < 0 || cpu < best)) best = cpu;
+  }
+  return best;
 }
 
 struct Row {
@@ -137,6 +154,8 @@ int main(int argc, char** argv) {
       tailScenario(config.seconds, false),
       stressScenario(config.seconds, StressStages::VOICES),
       stressScenario(config.seconds, StressStages::VOICES_AND_DRIVE_GLUE_EQ),
+      rhythmScenario(config.seconds, false),
+      rhythmScenario(config.seconds, true),
   };
 
   std::printf("Kelo engine: %d Hz, %d-frame blocks, %g s of audio per case, best of %d\n",
@@ -161,10 +180,23 @@ int main(int argc, char** argv) {
   printStage("reverb", stress.sandbox - effects.sandbox, stress.native - effects.native);
   printStage("total", stress.sandbox, stress.native);
 
+  const Row& rhythm = rows[7];
+  const Row& rhythmNotes = rows[8];
+  std::printf("\nRhythm: the player against the same hits played as notes:\n");
+  std::printf("  %-24s %8.1f%% %9.1f%%\n", "extra cost of the player", 
+              100 * (rhythm.sandbox / rhythmNotes.sandbox - 1), 100 * (rhythm.native / rhythmNotes.native - 1));
+  const int patternCalls = 200;
+  double patternSandbox = bestPatternSeconds(Build::SANDBOX, patternCalls, config.repeats);
+  double patternNative = bestPatternSeconds(Build::NATIVE, patternCalls, config.repeats);
+  std::printf("  %-24s %7.0f µs %8.0f µs\n", "generatePattern(32 bars)",
+              1e6 * patternSandbox / patternCalls, 1e6 * patternNative / patternCalls);
+
   std::printf("\nGoals:\n");
   bool met = goal("stress, sandbox (× real time)", 1 / stress.sandbox, STRESS_GOAL, true);
   met =
       goal("stress, sandbox/native cost", stress.sandbox / stress.native, RATIO_GOAL, false) && met;
   met = goal("idle, sandbox (× real time)", 1 / idle.sandbox, IDLE_GOAL, true) && met;
+  met = goal("rhythm player's extra cost, sandbox (%)",
+             100 * (rhythm.sandbox / rhythmNotes.sandbox - 1), RHYTHM_GOAL, false) && met;
   return config.check && !met ? 1 : 0;
 }

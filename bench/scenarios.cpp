@@ -72,6 +72,59 @@ Scenario tailScenario(double seconds, bool flushDenormals) {
   return s;
 }
 
+namespace {
+
+std::vector<Setting> busyRhythmSettings() {
+  std::vector<Setting> settings = {{P_swing, 0.2f}, {P_humanize, 0.5f}, {P_fill, 2.0f},
+                                   {P_evolve, 0.5f}};
+  for (int lane = 0; lane < 8; ++lane) {
+    int first = P_r1Mode + 7 * lane;
+    settings.push_back({first, 3.0f});           // step mask
+    settings.push_back({first + 3, 1.0f});       // chance
+    settings.push_back({first + 5, 0.5f});       // rolls
+    settings.push_back({first + 6, 65535.0f});   // every step
+  }
+  return settings;
+}
+
+}  // namespace
+
+Scenario rhythmScenario(double seconds, bool asNotes) {
+  Scenario s{asNotes ? "rhythm's hits as notes" : "rhythm, busy lanes", busyRhythmSettings(), {},
+             framesOf(seconds)};
+  if (!asNotes) {
+    s.hits.push_back({0, 120, 1.0f});  // the rhythm key, held throughout
+    return s;
+  }
+  // The pattern is what the player plays: its hits at their frames (1/16 steps
+  // of 6000 samples at 120 bpm), each on its pad's key.
+  std::unique_ptr<BenchEngine> engine = makeEngine(Build::SANDBOX, SAMPLE_RATE, true);
+  for (int i = 0; i < PARAM_COUNT; ++i) engine->setParam(i, PARAM_DEFAULTS[i]);
+  for (const Setting& setting : s.settings) engine->setParam(setting.index, setting.value);
+  int bars = static_cast<int>(std::ceil(seconds / 2.0));
+  int count = engine->generatePattern(bars, 0);
+  const float* hits = engine->pattern() + 1;
+  for (int k = 0; k < count; ++k) {
+    int64_t frame = static_cast<int64_t>(std::ceil(hits[3 * k] * 6000.0f));
+    if (frame < s.frames) {
+      s.hits.push_back({frame, PAD_NOTES[static_cast<int>(hits[3 * k + 1])], hits[3 * k + 2]});
+    }
+  }
+  std::stable_sort(s.hits.begin(), s.hits.end(),
+                   [](const Hit& a, const Hit& b) { return a.frame < b.frame; });
+  return s;
+}
+
+double measurePatternCpuSeconds(Build build, int calls) {
+  std::unique_ptr<BenchEngine> engine = makeEngine(build, SAMPLE_RATE, true);
+  for (int i = 0; i < PARAM_COUNT; ++i) engine->setParam(i, PARAM_DEFAULTS[i]);
+  for (const Setting& setting : busyRhythmSettings()) engine->setParam(setting.index, setting.value);
+  volatile int sink = 0;
+  double start = cpuSeconds();
+  for (int call = 0; call < calls; ++call) sink = sink + engine->generatePattern(32, call % 8);
+  return cpuSeconds() - start;
+}
+
 double measureCpuSeconds(Build build, const Scenario& scenario) {
   std::unique_ptr<BenchEngine> engine = makeEngine(build, SAMPLE_RATE, scenario.flushDenormals);
   for (int i = 0; i < PARAM_COUNT; ++i) engine->setParam(i, PARAM_DEFAULTS[i]);

@@ -40,6 +40,15 @@ Scenario kickScenario(double seconds);
 Scenario stressScenario(double seconds, StressStages stages);
 Scenario tailScenario(double seconds, bool flushDenormals);
 
+// Every lane busy on every sixteenth with rolls, swing, humanize and fills: the
+// rhythm player run by its key for the whole length, or (asNotes) the same hits
+// as its pattern lists them, played as notes with the player off.
+Scenario rhythmScenario(double seconds, bool asNotes);
+
+// CPU seconds of `calls` generatePattern(32, v) calls (v cycling 0 … 7) with
+// every lane busy, on a fresh engine.
+double measurePatternCpuSeconds(Build build, int calls);
+
 // Renders the scenario on a fresh engine in BLOCK-frame calls, cut at hit frames,
 // and returns the CPU seconds the rendering took (setup excluded).
 double measureCpuSeconds(Build build, const Scenario& scenario);
