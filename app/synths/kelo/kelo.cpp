@@ -80,12 +80,15 @@ void noteOff(int note) {
 
 namespace {
 
+// An engine-wide parameter moved by the render call's modulation snapshot.
+float blockValue(int index) { return modulated(params, blockMod, PARAM_INFO, index); }
+
 // Effect settings from the parameters, once per render call.
 void setEffects() {
-  setDrive(drive, params[P_drMode], params[P_drDrive]);
-  setGlue(glue, params[P_glue]);
-  setEqualizer(equalizer, params[P_eqLow], params[P_eqHigh]);
-  setReverb(reverb, params[P_rvSize], params[P_rvDamp]);
+  setDrive(drive, params[P_drMode], blockValue(P_drDrive));
+  setGlue(glue, blockValue(P_glue));
+  setEqualizer(equalizer, blockValue(P_eqLow), blockValue(P_eqHigh));
+  setReverb(reverb, blockValue(P_rvSize), blockValue(P_rvDamp));
 }
 
 // The reverb runs while its level is audible and for 8 seconds after the send
@@ -98,7 +101,7 @@ bool reverbGate(const float* send, int frames) {
   } else if (reverbQuietFrames < 1073741824) {
     reverbQuietFrames += frames;  // saturates instead of wrapping after hours of silence
   }
-  return params[P_rvLevel] > 0.001f && reverbQuietFrames < truncInt(8.0f * sampleRate);
+  return blockValue(P_rvLevel) > 0.001f && reverbQuietFrames < truncInt(8.0f * sampleRate);
 }
 
 // Every sample is +0 (so any gain of 0 or more keeps it +0).
@@ -120,6 +123,7 @@ void render(int offset, int frames) {
     send[i] = 0.0f;
   }
 
+  updateBlockMod();
   updateLfos(frames);
   renderVoices(left, right, send, frames);
   setEffects();
@@ -127,7 +131,7 @@ void render(int offset, int frames) {
 
   // Nothing sounds and no effect rings: only the glue's follower moves, and the
   // cleared buffers already hold the output.
-  const float volume = params[P_volume];
+  const float volume = blockValue(P_volume);
   if (!reverbRuns && drive.mix < 0.001f && !equalizer.active && volume >= 0.0f &&
       isExactSilence(left, frames) && isExactSilence(right, frames)) {
     glue.processSilence(frames);
@@ -146,7 +150,7 @@ void render(int offset, int frames) {
     float wetR[BLOCK_SIZE];
     for (int i = 0; i < frames; ++i) wetL[i] = wetR[i] = send[i];
     reverb.processBlock(wetL, wetR, frames);
-    const float reverbLevel = params[P_rvLevel];
+    const float reverbLevel = blockValue(P_rvLevel);
     for (int i = 0; i < frames; ++i) {
       left[i] += (wetL[i] - send[i]) * reverbLevel * 1.4f;
       right[i] += (wetR[i] - send[i]) * reverbLevel * 1.4f;

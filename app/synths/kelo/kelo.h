@@ -69,6 +69,13 @@ inline float pitchBend;  // kept for the module interface; the engine ignores it
 inline float transpose;  // semitones, set by every noteOn
 inline float stepShare;  // the rhythm step's place in its bar, 0 … 1
 
+// Offsets for the engine-wide targets (effects, volume, LFO rates), taken once
+// per render call; all zero while no matrix slot is in use.
+inline float blockMod[P_COUNT];
+inline bool blockModSet;
+inline float lastVelocity;  // the latest hit's velocity and random value,
+inline float lastRandom;    //   the Velocity and Random sources of blockMod
+
 inline float lfoPhase[2];
 inline float lfoHeld[2];
 inline float lfoNext[2];
@@ -123,6 +130,7 @@ inline float square(float phase) { return fract(phase) < 0.5f ? 1.0f : -1.0f; }
 
 void updateLfos(int frames);
 void updateMod(int slot);
+void updateBlockMod();
 
 // Keys (kelo.cpp)
 

@@ -115,12 +115,18 @@ float laneHit(int slot, int bar, int step, int variation, int& ratchet) {
     weight = positionWeight(step);
   }
 
-  if (draw(3 * s + 3) >= clampf(lane[3], 0.0f, 1.0f)) return 0.0f;
+  // Chance, accent, rolls and humanize follow the pad's modulation too.
+  const int first = P_r1Mode + LANE_STRIDE * slot;
+  float chance = modulated(params, mod, PARAM_INFO, first + 3);
+  float accent = modulated(params, mod, PARAM_INFO, first + 4);
+  float ratchetAmount = modulated(params, mod, PARAM_INFO, first + 5);
+  float humanize = modulated(params, mod, PARAM_INFO, P_humanize);
+  if (draw(3 * s + 3) >= clampf(chance, 0.0f, 1.0f)) return 0.0f;
 
-  float v = 0.85f + (weight - 0.85f) * clampf(lane[4], 0.0f, 1.0f) +
-            (draw(s + 40) - 0.5f) * 0.25f * clampf(params[P_humanize], 0.0f, 1.0f);
+  float v = 0.85f + (weight - 0.85f) * clampf(accent, 0.0f, 1.0f) +
+            (draw(s + 40) - 0.5f) * 0.25f * clampf(humanize, 0.0f, 1.0f);
 
-  float rolls = clampf(lane[5], 0.0f, 1.0f) + (inFill ? FILL_ROLL_BOOST[slot] : 0.0f);
+  float rolls = clampf(ratchetAmount, 0.0f, 1.0f) + (inFill ? FILL_ROLL_BOOST[slot] : 0.0f);
   if (draw(s + 80) < 0.5f * rolls) ratchet = draw(s + 90) < 0.6f ? 2 : 3;
 
   return clampf(v, 0.1f, 1.0f);

@@ -66,19 +66,23 @@ void scheduleStep() {
   player.stepSamples = stepBeatsNow() * 60.0f * sampleRate / bpm;
   const float stepSamples = player.stepSamples;
 
-  // Swing delays odd steps by up to a third of a step.
-  float swingSamples =
-      player.step % 2 == 1 ? clampf(params[P_swing], 0.0f, 0.5f) * 0.66f * stepSamples : 0.0f;
   stepShare = static_cast<float>(player.step) / static_cast<float>((length > 2 ? length : 2) - 1);
   player.pendingCount = 0;
 
-  const float humanize = clampf(params[P_humanize], 0.0f, 1.0f);
   const u32 seed = seedValue();
   for (int slot = 0; slot < SLOTS; ++slot) {
     updateMod(slot);
     int ratchet;
     float v = laneHit(slot, player.bar, player.step, player.variation, ratchet);
     if (v <= 0.0f || ratchet < 1 || player.pendingCount >= QUEUE_SIZE) continue;
+
+    // Swing delays odd steps by up to a third of a step; swing and humanize
+    // follow the pad's modulation.
+    const float* mod = drums[slot].mod;
+    float swing = modulated(params, mod, PARAM_INFO, P_swing);
+    float swingSamples =
+        player.step % 2 == 1 ? clampf(swing, 0.0f, 0.5f) * 0.66f * stepSamples : 0.0f;
+    float humanize = clampf(modulated(params, mod, PARAM_INFO, P_humanize), 0.0f, 1.0f);
 
     // Humanized timing never moves a hit before its step's start.
     float draw = random01(seed, static_cast<u32>(player.bar), static_cast<u32>(player.step),

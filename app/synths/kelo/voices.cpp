@@ -31,6 +31,8 @@ void hit(int slot, float velocity) {
   Drum& voice = drums[slot];
   voice.velocity = clampf(velocity, 0.0f, 1.0f);
   voice.random = random11();
+  lastVelocity = voice.velocity;
+  lastRandom = voice.random;
   updateMod(slot);
 
   int model = truncInt(clampf(params[P_k1Model + INSTRUMENT_STRIDE * slot], 0.0f, 18.0f));

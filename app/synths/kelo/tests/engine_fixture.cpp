@@ -17,6 +17,9 @@ void resetEngine(float rate) {
   glue = Compressor{};
   equalizer = Equalizer{};
   reverb = Reverb{};
+  for (float& offset : blockMod) offset = 0.0f;
+  blockModSet = false;
+  lastVelocity = lastRandom = 0.0f;
   player = Player{};
   playOnceBars = 0;
   playOnceActive = playOnceDone = followRunning = false;

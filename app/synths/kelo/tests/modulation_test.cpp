@@ -1,4 +1,6 @@
 // The LFOs and the per-hit modulation snapshot, through the engine.
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "engine_fixture.h"
@@ -86,6 +88,80 @@ TEST_F(ModulationTest, RestingMatrixLeavesEveryOffsetAtZero) {
   setSlot(2, 12, P_volume + 1, 1, 1, 0);      // unknown source
   hit(0, 1.0f);
   for (float offset : drums[0].mod) ASSERT_EQ(offset, 0.0f);
+}
+
+}  // namespace
+}  // namespace kelo::testing
+
+namespace kelo::testing {
+namespace {
+
+using EngineWideTargetsTest = EngineTest;
+
+void useSlot(int slot, float src, int target, float min, float max) {
+  float* entry = params + FIRST_SLOT + SLOT_STRIDE * slot;
+  entry[0] = src;
+  entry[1] = static_cast<float>(target + 1);
+  entry[2] = min;
+  entry[3] = max;
+  entry[4] = S_NONE;
+}
+
+float peakOf(const std::vector<float>& samples) {
+  float peak = 0.0f;
+  for (float v : samples) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
+
+TEST_F(EngineWideTargetsTest, AMacroOnVolumeMovesTheOutputLevel) {
+  params[P_macro1] = 1.0f;
+  useSlot(0, S_MACRO1, P_volume, -0.6f, -0.6f);  // 0.6 − 0.6 of the range: volume 0
+  hit(0, 1.0f);
+  EXPECT_EQ(peakOf(renderLeft(4800)), 0.0f);
+  params[P_macro1] = 0.0f;  // the same slot at the macro's low end: Min applies
+  useSlot(0, S_MACRO1, P_volume, 0.0f, -0.6f);
+  hit(0, 1.0f);
+  EXPECT_GT(peakOf(renderLeft(4800)), 0.1f);
+}
+
+TEST_F(EngineWideTargetsTest, TheModWheelOpensTheDrive) {
+  useSlot(0, S_MODWHEEL, P_drDrive, 0.0f, 1.0f);
+  render(0, 128);
+  EXPECT_LT(drive.mix, 0.001f) << "wheel down: drive off";
+  setModWheel(1.0f);
+  render(0, 128);
+  EXPECT_EQ(drive.mix, 1.0f);
+  EXPECT_EQ(drive.drive, 1.0f);
+}
+
+TEST_F(EngineWideTargetsTest, LaneChanceAndSwingFollowThePadsModulation) {
+  for (int slot = 0; slot < SLOTS; ++slot) setMaskLane(slot, 0xFFFF);
+  params[P_humanize] = 0.0f;
+  params[P_swing] = 0.0f;
+  params[P_macro2] = 1.0f;
+  useSlot(0, S_MACRO2, P_r1Chance, -1.0f, -1.0f);  // lane 1 never plays
+  useSlot(1, S_MACRO2, P_swing, 1.0f, 1.0f);       // full swing
+  int count = generatePattern(1, 0);
+  for (int k = 0; k < count; ++k) {
+    const float* hit = patternOut + 1 + 3 * k;
+    EXPECT_NE(hit[1], 0.0f) << "lane 1 played";
+    int step = static_cast<int>(hit[0]);
+    EXPECT_FLOAT_EQ(hit[0] - static_cast<float>(step), step % 2 == 1 ? 0.33f : 0.0f);
+  }
+  EXPECT_EQ(count, 16 * 7);
+}
+
+TEST_F(EngineWideTargetsTest, NoSlotInUseLeavesTheBlockSnapshotAlone) {
+  useSlot(0, S_NONE, P_volume, 1.0f, 1.0f);
+  render(0, 128);
+  EXPECT_FALSE(blockModSet);
+  for (float offset : blockMod) ASSERT_EQ(offset, 0.0f);
+  useSlot(0, S_LFO1, P_volume, 1.0f, 1.0f);
+  render(0, 128);
+  EXPECT_TRUE(blockModSet);
+  useSlot(0, S_NONE, P_volume, 1.0f, 1.0f);
+  render(0, 128);
+  EXPECT_EQ(blockMod[P_volume], 0.0f) << "cleared once the slot is freed";
 }
 
 }  // namespace

@@ -96,6 +96,16 @@ void featureRichRhythm() {
   params[P_r4Chance] = 0.8f;
   params[P_r6Accent] = 1.0f;
   params[P_r8Mode] = LANE_OFF;
+  // A macro holding lane 2's chance down and the swing up, through the matrix.
+  params[P_macro3] = 0.5f;
+  float* slot = params + FIRST_SLOT;
+  slot[0] = S_MACRO3;
+  slot[1] = P_r2Chance + 1;
+  slot[2] = slot[3] = -0.6f;
+  slot += SLOT_STRIDE;
+  slot[0] = S_MACRO3;
+  slot[1] = P_swing + 1;
+  slot[2] = slot[3] = -0.3f;
 }
 
 TEST_F(PatternTest, ThePatternIsThePerformance) {
