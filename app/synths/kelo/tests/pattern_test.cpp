@@ -105,7 +105,7 @@ void featureRichRhythm() {
   slot += SLOT_STRIDE;
   slot[0] = S_MACRO3;
   slot[1] = P_swing + 1;
-  slot[2] = slot[3] = -0.3f;
+  slot[2] = slot[3] = 0.2f;  // already at the top: held at 0.5
 }
 
 TEST_F(PatternTest, ThePatternIsThePerformance) {
