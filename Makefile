@@ -8,6 +8,8 @@ CMAKE_CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 
 run: build
 	bash scripts/demo $(BUILD)/bin/kelo-render $(BUILD)/demo
+	bash plugin/demo-programs $(BUILD) $(BUILD)/demo
+	bash plugin/install-bundles $(BUILD)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j 2

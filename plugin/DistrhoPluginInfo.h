@@ -1,0 +1,30 @@
+// Kelo's identity and the framework features it uses, for every format built
+// from this one source (VST3, CLAP, LV2, JACK standalone).
+#ifndef DISTRHO_PLUGIN_INFO_H_INCLUDED
+#define DISTRHO_PLUGIN_INFO_H_INCLUDED
+
+#define DISTRHO_PLUGIN_BRAND "Dunmere"
+#define DISTRHO_PLUGIN_NAME "Kelo"
+#define DISTRHO_PLUGIN_URI "https://dunmere.com/plugins/kelo"
+#define DISTRHO_PLUGIN_CLAP_ID "com.dunmere.kelo"
+
+#define DISTRHO_PLUGIN_HAS_UI 0
+#define DISTRHO_PLUGIN_IS_RT_SAFE 1
+#define DISTRHO_PLUGIN_IS_SYNTH 1
+#define DISTRHO_PLUGIN_NUM_INPUTS 0
+#define DISTRHO_PLUGIN_NUM_OUTPUTS 2
+#define DISTRHO_PLUGIN_WANT_MIDI_INPUT 1
+#define DISTRHO_PLUGIN_WANT_MIDI_OUTPUT 0
+#define DISTRHO_PLUGIN_WANT_PROGRAMS 1
+#define DISTRHO_PLUGIN_WANT_STATE 1
+#define DISTRHO_PLUGIN_WANT_FULL_STATE 1
+#define DISTRHO_PLUGIN_WANT_TIMEPOS 1
+// One plug-in object: host program changes reach the DSP, and the VST3 parameter
+// ids are those of the single-component layout.
+#define DISTRHO_PLUGIN_WANT_DIRECT_ACCESS 1
+
+#define DISTRHO_PLUGIN_VST3_CATEGORIES "Instrument|Drum|Stereo"
+#define DISTRHO_PLUGIN_CLAP_FEATURES "instrument", "drum", "stereo"
+#define DISTRHO_PLUGIN_LV2_CATEGORY "lv2:InstrumentPlugin"
+
+#endif  // DISTRHO_PLUGIN_INFO_H_INCLUDED

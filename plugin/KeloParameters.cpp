@@ -1,0 +1,125 @@
+// The 231 host parameters: five host-side ones described here, then the 226
+// engine parameters described by the generated descriptor table. Value-list
+// parameters travel as list positions; the engine gets the list's value.
+#include <cmath>
+
+#include "KeloPlugin.hpp"
+#include "host_form.hpp"
+#include "kelo_descriptors.h"
+
+START_NAMESPACE_DISTRHO
+
+namespace {
+
+using kelo::PARAM_DESCRIPTORS;
+using kelo::ParamDescriptor;
+using kelo::ValueLabel;
+
+struct HostSideDescription {
+  const char* name;
+  const char* symbol;
+  uint32_t hints;
+  float min, max, defaultValue;
+  int count;
+  const ValueLabel* list;
+};
+
+constexpr ValueLabel RHYTHM_LIST[] = {{0.0f, "Off (pads only)"}, {1.0f, "With transport"}};
+constexpr ValueLabel PATTERN_BARS_LIST[] = {{0.0f, "1 bar"},  {1.0f, "2 bars"},  {2.0f, "4 bars"},
+                                            {3.0f, "8 bars"}, {4.0f, "16 bars"}, {5.0f, "32 bars"}};
+
+constexpr uint32_t AUTOMATABLE_INTEGER = kParameterIsAutomatable | kParameterIsInteger;
+
+constexpr HostSideDescription HOST_SIDE[KeloPlugin::kHostSideCount] = {
+    {"Rhythm", "pluginRhythm", AUTOMATABLE_INTEGER, 0, 1, 0, 2, RHYTHM_LIST},
+    {"Rhythm Variation", "pluginVariation", AUTOMATABLE_INTEGER, 0, 7, 0, 0, nullptr},
+    {"Pattern Bars", "pluginPatternBars", AUTOMATABLE_INTEGER, 0, 5, 2, 6, PATTERN_BARS_LIST},
+    {"Write MIDI Pattern", "pluginWritePattern", AUTOMATABLE_INTEGER | kParameterIsBoolean, 0, 1, 0, 0, nullptr},
+    {"Rhythm Running", "pluginRhythmRunning", kParameterIsOutput | kParameterIsBoolean | kParameterIsInteger, 0, 1,
+     0, 0, nullptr},
+};
+
+// A restricted value list whose values are the positions 0, 1, 2 … with the list's labels.
+void setPositionList(Parameter& parameter, int count, const ValueLabel* list) {
+  parameter.enumValues.count = static_cast<uint8_t>(count);
+  parameter.enumValues.restrictedMode = true;
+  parameter.enumValues.values = new ParameterEnumerationValue[count];
+  for (int position = 0; position < count; ++position) {
+    parameter.enumValues.values[position].value = static_cast<float>(position);
+    parameter.enumValues.values[position].label = list[position].label;
+  }
+}
+
+}  // namespace
+
+void KeloPlugin::initParameter(uint32_t index, Parameter& parameter) {
+  if (index < kHostSideCount) {
+    const HostSideDescription& d = HOST_SIDE[index];
+    parameter.hints = d.hints;
+    parameter.name = d.name;
+    parameter.symbol = d.symbol;
+    parameter.ranges.min = d.min;
+    parameter.ranges.max = d.max;
+    parameter.ranges.def = d.defaultValue;
+    if (d.count > 0) setPositionList(parameter, d.count, d.list);
+    return;
+  }
+  if (index >= kParameterCount) return;
+
+  const ParamDescriptor& d = PARAM_DESCRIPTORS[index - kHostSideCount];
+  parameter.name = d.name;
+  parameter.shortName = d.name;
+  parameter.symbol = d.key;
+  parameter.unit = d.unit;
+  switch (d.kind) {
+    case kelo::KIND_LOG:
+      parameter.hints = kParameterIsAutomatable | kParameterIsLogarithmic;
+      break;
+    case kelo::KIND_INTEGER:
+    case kelo::KIND_LIST:
+      parameter.hints = kParameterIsAutomatable | kParameterIsInteger;
+      break;
+    default:
+      parameter.hints = kParameterIsAutomatable;
+      break;
+  }
+  if (d.kind == kelo::KIND_LIST) {
+    parameter.ranges.min = 0.0f;
+    parameter.ranges.max = static_cast<float>(d.count - 1);
+    parameter.ranges.def = kelo::hostForm(static_cast<int>(index - kHostSideCount), d.defaultValue);
+    setPositionList(parameter, d.count, d.list);
+  } else {
+    parameter.ranges.min = d.min;
+    parameter.ranges.max = d.max;
+    parameter.ranges.def = d.defaultValue;
+  }
+}
+
+float KeloPlugin::getParameterValue(uint32_t index) const {
+  if (index == kRhythmRunning) return runningOut.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+  if (index >= kParameterCount) return 0.0f;
+  return hostValues[index].load(std::memory_order_relaxed);
+}
+
+void KeloPlugin::setParameterValue(uint32_t index, float value) {
+  if (index >= kParameterCount || index == kRhythmRunning) return;
+
+  if (index == kWriteMidiPattern) {
+    // Every change asks for a file, except within the first half second after
+    // activation, when a host restores its project. A NaN never counts as a change.
+    const float previous = hostValues[index].load(std::memory_order_relaxed);
+    const bool changed = !std::isnan(value) && !std::isnan(previous) && value != previous;
+    if (changed && framesSinceActivate.load(std::memory_order_relaxed) > 0.5 * getSampleRate())
+      writeRequest.exchange(true);
+    hostValues[index].store(value, std::memory_order_relaxed);
+    return;
+  }
+
+  hostValues[index].store(value, std::memory_order_relaxed);
+  if (index < kHostSideCount) return;  // read by run() every block
+
+  const uint32_t engineIndex = index - kHostSideCount;
+  engine->setParam(static_cast<int>(engineIndex), kelo::engineForm(static_cast<int>(engineIndex), value));
+}
+
+END_NAMESPACE_DISTRHO

@@ -1,0 +1,89 @@
+// A small plug-in host of our own, written from the public interface definitions
+// DPF ships (VST3 through its travesty headers, CLAP through its clap headers).
+// It loads a built Kelo binary the way a host does and drives it block by block:
+// parameters, MIDI, transport, programs and states. Tests, the benchmark and the
+// demo renderer (kelo-host) use it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelo::hosts {
+
+struct ParameterInfo {
+  uint32_t id = 0;  // the format's parameter id
+  std::string name, shortName, unit;
+  std::string symbol;  // CLAP: the module path (the DPF symbol); VST3: empty
+  double min = 0, max = 1, defaultValue = 0;
+  bool automatable = false, readOnly = false, isList = false, hidden = false;
+  int stepCount = 0;  // VST3: step count; CLAP: 1 when stepped
+};
+
+struct MidiMessage {
+  uint32_t frame = 0;
+  uint8_t size = 3;
+  uint8_t bytes[3] = {0, 0, 0};
+};
+
+struct Transport {
+  bool playing = false;
+  double bpm = 120.0;
+  double quarters = 0.0;   // song position in quarter notes
+  int numerator = 4, denominator = 4;
+  int64_t frame = 0;       // song position in frames
+  bool musicalTime = true; // position, tempo and time signature given
+};
+
+class PluginHost {
+ public:
+  virtual ~PluginHost() = default;
+  virtual const char* format() const = 0;
+
+  // The plug-in's own parameters, in the plug-in's order (VST3: its hidden
+  // framework parameters left out, as hosts show them).
+  virtual int parameterCount() = 0;
+  virtual ParameterInfo parameter(int index) = 0;
+  virtual double value(int index) = 0;              // plain value
+  virtual std::string valueText(int index, double plain) = 0;
+  // Applied at the start of the next process call (VST3: as a parameter change
+  // at frame 0; CLAP: as a parameter event at frame 0).
+  virtual void setValue(int index, double plain) = 0;
+
+  // Programs: the host's preset list (VST3: the program list, CLAP: none).
+  virtual int programCount() = 0;
+  virtual std::string programName(int index) = 0;
+  virtual bool loadProgram(int index) = 0;
+
+  // Renders frames into left/right with the given MIDI (sorted by frame) and
+  // transport (nullptr: no time information at all).
+  virtual void process(int frames, const std::vector<MidiMessage>& midi, const Transport* transport,
+                       float* left, float* right) = 0;
+
+  // The plug-in's state through the format's stream, moving at most chunk bytes
+  // per read or write call (0: no limit).
+  virtual std::vector<uint8_t> saveState(int chunk = 0) = 0;
+  virtual bool loadState(const std::vector<uint8_t>& state, int chunk = 0) = 0;
+
+  // Address of a symbol exported by the loaded binary (test builds), or nullptr.
+  virtual void* symbol(const char* name) = 0;
+};
+
+// bundlePath: the .vst3 bundle folder. Throws std::runtime_error when loading fails.
+std::unique_ptr<PluginHost> openVst3(const std::string& bundlePath, double sampleRate, int maxBlock);
+// path: the .clap file.
+std::unique_ptr<PluginHost> openClap(const std::string& path, double sampleRate, int maxBlock);
+
+// VST3 only: how often the plug-in asked the host to restart (re-read) its
+// parameters, and how many of all its parameters (hidden ones too) are automatable.
+int vst3RestartCount(PluginHost& host);
+int vst3AutomatableCount(PluginHost& host);
+// VST3 only: the parameter changes the plug-in sent the host in the last process call.
+int vst3LastOutputChanges(PluginHost& host);
+
+// The helpers tests share.
+std::vector<MidiMessage> noteOn(uint32_t frame, int note, int velocity, int channel = 0);
+MidiMessage midi(uint32_t frame, uint8_t status, uint8_t d1, uint8_t d2);
+
+}  // namespace kelo::hosts

@@ -1,0 +1,172 @@
+// "Write MIDI Pattern" through the hosts: every change after the first half
+// second writes one Standard MIDI File into "Kelo Patterns" in the documents
+// folder, named after groove, take, length and time; nothing is written before,
+// and a folder that cannot be made writes nothing while audio goes on.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "hosts_fixture.h"
+#include "kelo_params_table.h"
+
+namespace kelo::hosts {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int WRITE = 3, BARS = 2, VARIATION = 1;
+
+// A home folder of the test's own, so files land where the test looks.
+class Home {
+ public:
+  explicit Home(const std::string& name) : path(fs::temp_directory_path() / ("kelo-pattern-" + name + "-" +
+                                                                            std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    setenv("HOME", path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+  }
+  ~Home() { fs::remove_all(path); }
+  fs::path patterns() const { return path / "Documents" / "Kelo Patterns"; }
+  fs::path path;
+};
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The worker is detached: wait until `count` files are there (or a second passes).
+std::vector<fs::path> waitForFiles(const fs::path& folder, size_t count) {
+  for (int i = 0; i < 100 && filesIn(folder).size() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return filesIn(folder);
+}
+
+std::vector<uint8_t> bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void pastHalfASecond(PluginHost& host) {
+  for (int frames = 0; frames <= 24000; frames += BLOCK) render(host, BLOCK);
+}
+
+bool contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
+  return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+TEST_P(EachFormat, EveryChangeAfterHalfASecondWritesOneFile) {
+  Home home(GetParam() + "-changes");
+  auto host = open(GetParam());
+  render(*host, BLOCK);
+  host->setValue(WRITE, 1.0);  // within the first half second: stored, no file
+  render(*host, BLOCK);
+  EXPECT_EQ(host->value(WRITE), 1.0);
+  pastHalfASecond(*host);
+  EXPECT_TRUE(waitForFiles(home.patterns(), 1).empty());
+
+  host->setValue(BARS, 0.0);  // 1 bar
+  host->setValue(WRITE, 0.0);
+  render(*host, BLOCK);
+  auto files = waitForFiles(home.patterns(), 1);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                               std::regex(R"(Kelo House v1 1 bar \d{4}-\d\d-\d\d \d{6}\.mid)")))
+      << files[0];
+
+  host->setValue(BARS, 3.0);  // 8 bars
+  host->setValue(VARIATION, 2.0);
+  host->setValue(WRITE, 1.0);
+  render(*host, BLOCK);
+  files = waitForFiles(home.patterns(), 2);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(std::regex_match(files[1].filename().string(),
+                               std::regex(R"(Kelo House v3 8 bars \d{4}-\d\d-\d\d \d{6}\.mid)")))
+      << files[1];
+
+  host->setValue(WRITE, 1.0);  // the value it has: no request
+  render(*host, BLOCK);
+  EXPECT_EQ(waitForFiles(home.patterns(), 3).size(), 2u);
+
+  // 120 bpm without transport: 500000 µs per quarter; the track is named after the groove.
+  const std::vector<uint8_t> bytes = bytesOf(files[0]);
+  ASSERT_GT(bytes.size(), 14u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd");
+  EXPECT_TRUE(contains(bytes, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}));
+  const std::string track = "Kelo House";
+  EXPECT_TRUE(contains(bytes, std::vector<uint8_t>(track.begin(), track.end())));
+}
+
+TEST_P(EachFormat, TheHostTempoAndTheGroovesLabelNameTheFile) {
+  Home home(GetParam() + "-names");
+  auto host = open(GetParam());
+  Transport transport;
+  transport.bpm = 90.0;
+  host->setValue(HOST_SIDE + P_groove, 10.0);  // "Bembé 12/8"
+  render(*host, BLOCK, {}, &transport);
+  for (int frames = 0; frames <= 24000; frames += BLOCK) render(*host, BLOCK, {}, &transport);
+  host->setValue(WRITE, 1.0);
+  render(*host, BLOCK, {}, &transport);
+  const auto files = waitForFiles(home.patterns(), 1);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().rfind("Kelo Bembé 12-8 v1 4 bars ", 0), 0u) << files[0];
+  const std::vector<uint8_t> bytes = bytesOf(files[0]);
+  const std::string track = "Kelo Bembé 12/8";
+  EXPECT_TRUE(contains(bytes, std::vector<uint8_t>(track.begin(), track.end())));
+  EXPECT_TRUE(contains(bytes, {0x00, 0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2B}));  // 666667 µs
+}
+
+TEST_P(EachFormat, TheDocumentsFolderComesFromTheUsersDirectories) {
+  Home home(GetParam() + "-xdg");
+  fs::create_directories(home.path / "config");
+  std::ofstream(home.path / "config" / "user-dirs.dirs") << "# user dirs\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  auto host = open(GetParam());
+  pastHalfASecond(*host);
+  host->setValue(WRITE, 1.0);
+  render(*host, BLOCK);
+  EXPECT_EQ(waitForFiles(home.path / "Papers" / "Kelo Patterns", 1).size(), 1u);
+}
+
+TEST_P(EachFormat, AFolderThatCannotBeMadeWritesNothingAndAudioGoesOn) {
+  Home home(GetParam() + "-blocked");
+  std::ofstream(home.path / "Documents") << "a file where the folder would be";
+  auto host = open(GetParam());
+  pastHalfASecond(*host);
+  host->setValue(WRITE, 1.0);
+  render(*host, BLOCK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(fs::is_regular_file(home.path / "Documents"));
+  EXPECT_GT(render(*host, BLOCK, {midi(0, 0x90, 36, 127)}).peak(), 0.01f);
+}
+
+TEST_P(EachFormat, EachRequestRendersThePatternOnce) {
+  Home home(GetParam() + "-requests");
+  auto host = open(GetParam(), Build::PROBE);
+  host->setValue(WRITE, 1.0);
+  render(*host, BLOCK);
+  pastHalfASecond(*host);
+  takeLog(*host);
+  const double values[] = {0.0, 1.0, 1.0, 0.0, 0.0};
+  for (double v : values) {
+    host->setValue(WRITE, v);
+    render(*host, BLOCK);
+  }
+  EXPECT_EQ(linesStarting(takeLog(*host), {"generatePattern"}),
+            (std::vector<std::string>{"generatePattern 4 0", "generatePattern 4 0", "generatePattern 4 0"}));
+  waitForFiles(home.patterns(), 1);
+}
+
+}  // namespace
+}  // namespace kelo::hosts
