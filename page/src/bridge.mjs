@@ -1,0 +1,78 @@
+// The parameter traffic between the page and the plug-in: the host-side copy
+// of parameters 0 to 4, the last-known host values of the 226 engine
+// parameters, sending the patch and receiving host reports.
+import { createParameterSender } from "./gesture.mjs";
+import { engineToHost, hostToPatch, hostValues } from "./host-values.mjs";
+
+export const FIRST_ENGINE_INDEX = 5;
+export const HOST = { rhythm: 0, variation: 1, patternBars: 2, writePattern: 3, running: 4 };
+const CHANGED = 0.000001;
+
+// `track()` gives the edited track; `redraw()` schedules a panel redraw;
+// `rhythm` is the page's rhythm play state ({ playing, lastToggle }).
+export function createBridge({ definition, glue, clock, track, redraw, rhythm }) {
+  const sender = createParameterSender(glue, clock);
+  const host = [0, 0, 2, 0, 0];
+  let trigger = 0;
+  const lastKnown = definition.params.map((param, t) =>
+    engineToHost(definition, param, definition.patchToValues({})[t]),
+  );
+
+  // Sends every engine parameter whose host value changed, in parameter order.
+  function sendPatch(patch) {
+    hostValues(definition, patch).forEach((value, t) => {
+      if (Math.abs(value - lastKnown[t]) < CHANGED) return;
+      lastKnown[t] = value;
+      sender.send(FIRST_ENGINE_INDEX + t, value);
+    });
+  }
+
+  // A host-side parameter (0 to 4) changed by the page.
+  function sendHost(index, value) {
+    host[index] = value;
+    if (index === HOST.writePattern) trigger = value;
+    sender.send(index, value);
+  }
+
+  function parameterChanged(index, value) {
+    index = Number(index);
+    value = Number(value);
+    if (!Number.isInteger(index) || index < 0 || Number.isNaN(value)) return;
+    if (sender.isEcho(index)) return;
+    if (index === HOST.writePattern) {
+      trigger = Math.round(value);
+      host[index] = value;
+      return;
+    }
+    if (index === HOST.running) {
+      host[index] = value;
+      if (value < 0.5 && rhythm.playing && clock.now() - rhythm.lastToggle > 800) {
+        rhythm.stopped();
+      }
+      return;
+    }
+    if (index < FIRST_ENGINE_INDEX) {
+      if (Math.abs(value - host[index]) > CHANGED) {
+        host[index] = value;
+        redraw();
+      }
+      return;
+    }
+    const t = index - FIRST_ENGINE_INDEX;
+    const param = definition.params[t];
+    if (!param || Math.abs(value - lastKnown[t]) < CHANGED) return;
+    lastKnown[t] = value;
+    const output = track().output;
+    output.patch[param.key] = hostToPatch(definition, param, value);
+    output.edited = true;
+    redraw();
+  }
+
+  return {
+    sendPatch,
+    sendHost,
+    parameterChanged,
+    hostParam: (index) => host[index],
+    trigger: () => trigger,
+  };
+}
