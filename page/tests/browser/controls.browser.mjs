@@ -1,7 +1,7 @@
 // Knobs, selects and the value popover in the real page.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { dial, drag, knobText, openPage, serve, showPage, tap, tapsInPage } from "./harness.mjs";
+import { dial, drag, knobText, openPage, serve, showPage, tap, withGluedPage, tapsInPage } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -9,15 +9,7 @@ before(async () => {
 });
 after(() => server.close());
 
-async function withPage(body) {
-  const opened = await openPage(server, { glue: true });
-  try {
-    await body(opened.page);
-    assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);
-  } finally {
-    await opened.close();
-  }
-}
+const withPage = (body) => withGluedPage(server, body);
 
 const popover = (page) => page.locator(".value-popover");
 

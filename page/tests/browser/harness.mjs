@@ -1,6 +1,7 @@
 // Shared set-up of the browser tests: Debian's Chromium through
 // playwright-core, a local server for the built page and the versions list,
 // and the plug-in's glue functions as the web view injects them.
+import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -165,3 +166,15 @@ export const parameterChanged = (page, index, value) =>
 export const stateChanged = (page, key, value) =>
   page.evaluate(([k, v]) => window.stateChanged(k, v), [key, value]);
 export const base64 = (text) => Buffer.from(text, "utf8").toString("base64");
+
+// Runs `body` on a freshly opened page with the plug-in's glue functions, then
+// checks the console stayed free of errors (missing resources aside).
+export async function withGluedPage(server, body) {
+  const opened = await openPage(server, { glue: true });
+  try {
+    await body(opened.page);
+    assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);
+  } finally {
+    await opened.close();
+  }
+}

@@ -2,7 +2,7 @@
 // editor in the popover, and the matrix table.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { centre, dial, openPage, serve, showPage, tap } from "./harness.mjs";
+import { centre, dial, openPage, serve, showPage, tap, withGluedPage } from "./harness.mjs";
 
 let server;
 before(async () => {
@@ -10,15 +10,7 @@ before(async () => {
 });
 after(() => server.close());
 
-async function withPage(body) {
-  const opened = await openPage(server, { glue: true });
-  try {
-    await body(opened.page);
-    assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);
-  } finally {
-    await opened.close();
-  }
-}
+const withPage = (body) => withGluedPage(server, body);
 
 const chip = (page, label) => page.locator(".source-chip", { hasText: new RegExp(`^${label}$`) });
 const banner = (page) => page.locator(".assign-banner");
