@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "kelo_factory_programs.h"
 #include "kelo_params_table.h"
 
 namespace kelo::render {
@@ -18,9 +19,12 @@ starts from its default parameters, plays the given notes at their exact frames
 and runs for the given length.
 
 Options:
+  --program N|NAME         Starts from factory program N (0-72) instead of the
+                           defaults; NAME is its name, with or without the
+                           category ("Havana Nights", "Latin: Havana Nights").
   --set KEY=VALUE          Sets an engine parameter by its key (k1Model, k1Decay,
                            drDrive, rvLevel, volume, ...) to an engine value.
-                           Repeatable; later settings win.
+                           Repeatable; later settings win, also over --program.
   --note SECONDS:NOTE:VELOCITY
                            Plays MIDI note NOTE (0-127) with velocity 0-1 at the
                            given time. Repeatable. In pads key mode notes
@@ -133,6 +137,16 @@ std::string parsePadSample(std::string_view text, RenderOptions& options) {
   return "";
 }
 
+std::string parseProgram(std::string_view text, RenderOptions& options) {
+  options.program = findProgram(text);
+  if (options.program < 0) {
+    return "unknown program " + quoted(text) + ": give 0-" +
+           std::to_string(kelo::FACTORY_PROGRAM_COUNT - 1) +
+           " or a name such as 'Havana Nights' or 'Latin: Havana Nights'";
+  }
+  return "";
+}
+
 std::string parseFollow(std::string_view text, FollowOptions& follow) {
   size_t colon = text.find(':');
   follow.on = true;
@@ -159,6 +173,21 @@ std::string checkNotesInside(const RenderOptions& options, double totalSeconds) 
   return "";
 }
 
+int findProgram(std::string_view text) {
+  long number;
+  if (parseInt(text, number)) {
+    return number >= 0 && number < kelo::FACTORY_PROGRAM_COUNT ? static_cast<int>(number) : -1;
+  }
+  for (int p = 0; p < kelo::FACTORY_PROGRAM_COUNT; ++p) {
+    std::string_view name = kelo::FACTORY_PROGRAM_NAMES[p];
+    size_t colon = name.find(": ");
+    if (text == name || (colon != std::string_view::npos && text == name.substr(colon + 2))) {
+      return p;
+    }
+  }
+  return -1;
+}
+
 std::string parseOptions(int argc, const char* const* argv, RenderOptions& options) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
@@ -172,16 +201,18 @@ std::string parseOptions(int argc, const char* const* argv, RenderOptions& optio
       options.report = true;
       continue;
     }
-    bool takesValue = name == "--set" || name == "--note" || name == "--pad-sample" ||
-                      name == "--seconds" || name == "--rate" || name == "--block" ||
-                      name == "--tempo" || name == "--bpm" || name == "--rhythm" ||
-                      name == "--variation" || name == "--play-once" || name == "--midi" ||
-                      name == "--follow" || name == "--out";
+    bool takesValue = name == "--program" || name == "--set" || name == "--note" ||
+                      name == "--pad-sample" || name == "--seconds" || name == "--rate" ||
+                      name == "--block" || name == "--tempo" || name == "--bpm" ||
+                      name == "--rhythm" || name == "--variation" || name == "--play-once" ||
+                      name == "--midi" || name == "--follow" || name == "--out";
     if (!takesValue) return "unknown option " + quoted(name) + " (see --help)";
     if (i + 1 >= argc) return std::string(name) + " needs a value (see --help)";
     std::string_view value = argv[++i];
     std::string error;
-    if (name == "--set") {
+    if (name == "--program") {
+      error = parseProgram(value, options);
+    } else if (name == "--set") {
       error = parseSetting(value, options);
     } else if (name == "--note") {
       error = parseNote(value, options);

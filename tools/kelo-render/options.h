@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelo::render {
@@ -31,7 +32,8 @@ struct FollowOptions {
 };
 
 struct RenderOptions {
-  std::vector<ParamSetting> settings;  // applied in order over the defaults
+  int program = -1;                    // a factory program over the defaults, -1: none
+  std::vector<ParamSetting> settings;  // applied in order over the defaults or the program
   std::vector<NoteEvent> notes;        // in command-line order
   std::vector<PadSampleFile> padSamples;
   double seconds = 2.0;  // the whole length, or with --rhythm the tail after the bars
@@ -57,6 +59,10 @@ inline constexpr int MAX_BARS = 1024;
 // Parses argv[1 …] into options. Returns "" on success, otherwise one line saying
 // what is wrong. With --help present nothing else is checked.
 std::string parseOptions(int argc, const char* const* argv, RenderOptions& options);
+
+// The factory program named by text: its number (0 … 72), its full name
+// ("Latin: Havana Nights") or its preset name ("Havana Nights"); -1 if none.
+int findProgram(std::string_view text);
 
 // One line when a note starts at or after the end of a render of totalSeconds.
 std::string checkNotesInside(const RenderOptions& options, double totalSeconds);

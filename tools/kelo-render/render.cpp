@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelo_factory_programs.h"
 #include "kelo_params_table.h"
 #include "pad_sample.h"
 
@@ -44,7 +45,10 @@ void measure(const float* left, const float* right, int frames, int64_t start, R
 
 void prepareEngine(EngineInstance& engine, const RenderOptions& options,
                    const std::vector<std::vector<float>>& padSamples) {
-  for (int i = 0; i < kelo::PARAM_COUNT; ++i) engine.setParam(i, kelo::PARAM_DEFAULTS[i]);
+  static_assert(sizeof kelo::FACTORY_PROGRAM_VALUES[0] / sizeof(float) == kelo::PARAM_COUNT);
+  const float* start =
+      options.program >= 0 ? kelo::FACTORY_PROGRAM_VALUES[options.program] : kelo::PARAM_DEFAULTS;
+  for (int i = 0; i < kelo::PARAM_COUNT; ++i) engine.setParam(i, start[i]);
   for (const ParamSetting& setting : options.settings)
     engine.setParam(setting.index, setting.value);
   engine.setTempo(static_cast<float>(options.tempo));

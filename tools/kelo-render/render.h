@@ -19,8 +19,9 @@ struct RenderStats {
   int activeVoices = 0;         // voices still sounding after the last frame
 };
 
-// Writes the parameter defaults, then the settings in order, the tempo and the
-// pad samples (one mono vector per entry of options.padSamples).
+// Writes the parameter defaults (or the factory program), then the settings in
+// order, the tempo and the pad samples (one mono vector per entry of
+// options.padSamples).
 void prepareEngine(EngineInstance& engine, const RenderOptions& options,
                    const std::vector<std::vector<float>>& padSamples);
 

@@ -94,7 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "after the end"},
         BadInput{"UnwritableMidi",
                  {"--rhythm", "1", "--midi", "/nonexistent/x.mid", "--out", "OUT"},
-                 "cannot write"}),
+                 "cannot write"},
+        BadInput{"ProgramAfterTheLast", {"--program", "73", "--out", "OUT"}, "unknown program"},
+        BadInput{"ProgramNegative", {"--program", "-1", "--out", "OUT"}, "unknown program"},
+        BadInput{
+            "ProgramUnknownName", {"--program", "Polka Night", "--out", "OUT"}, "unknown program"},
+        BadInput{"ProgramCategoryOnly", {"--program", "Latin", "--out", "OUT"}, "unknown program"},
+        BadInput{"ProgramNameInOtherCase",
+                 {"--program", "havana nights", "--out", "OUT"},
+                 "unknown program"},
+        BadInput{"ProgramWithoutValue", {"--out", "OUT", "--program"}, "needs a value"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(KeloRender, UnwritablePathFailsCleanly) {
@@ -225,8 +234,8 @@ TEST(KeloRender, ReportMatchesTheFile) {
 TEST(KeloRender, HelpNamesEveryOption) {
   ToolResult result = runRender({"--help"});
   EXPECT_EQ(result.exitCode, 0);
-  for (const char* option : {"--set", "--note", "--pad-sample", "--seconds", "--rate", "--block",
-                             "--tempo", "--out", "--report"}) {
+  for (const char* option : {"--program", "--set", "--note", "--pad-sample", "--seconds", "--rate",
+                             "--block", "--tempo", "--out", "--report"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -277,6 +286,58 @@ TEST(KeloRender, AFollowedTransportStartsTheRhythm) {
   ASSERT_EQ(followed.exitCode, 0) << followed.err;
   EXPECT_EQ(reportValue(silent.out, "peak"), 0.0);
   EXPECT_GT(reportValue(followed.out, "peak"), 0.1);
+}
+
+}  // namespace
+}  // namespace kelo::render::testing
+
+namespace kelo::render::testing {
+namespace {
+
+std::vector<uint8_t> renderedBytes(const ScratchDir& dir, std::vector<std::string> args) {
+  std::string out = dir.file("program.wav");
+  args.insert(args.end(), {"--out", out});
+  ToolResult result = runRender(args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::ifstream in(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A program is named by its number, its full name or its preset name, and each
+// gives the same render; the defaults give another.
+TEST(KeloRender, AProgramIsFoundByNumberOrName) {
+  ScratchDir dir;
+  const std::vector<std::string> rhythm = {"--rhythm", "1", "--seconds", "0.2"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), rhythm.begin(), rhythm.end());
+    return renderedBytes(dir, args);
+  };
+  std::vector<uint8_t> byNumber = with({"--program", "1"});
+  EXPECT_EQ(with({"--program", "Havana Nights"}), byNumber);
+  EXPECT_EQ(with({"--program", "Latin: Havana Nights"}), byNumber);
+  EXPECT_EQ(with({"--program", "Sertão Baião"}), with({"--program", "4"}));
+  EXPECT_NE(with({}), byNumber);
+}
+
+// The program replaces the defaults and --set settings still come after it:
+// "Init" is the defaults with its four hat values, and volume 0 silences any program.
+TEST(KeloRender, ProgramValuesComeBeforeTheSettings) {
+  ScratchDir dir;
+  const std::vector<std::string> rhythm = {"--rhythm", "1", "--seconds", "0.2"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), rhythm.begin(), rhythm.end());
+    return renderedBytes(dir, args);
+  };
+  EXPECT_EQ(with({"--program", "Init"}), with({"--set", "k3Decay=0.05", "--set", "k3Choke=1",
+                                             "--set", "k4Decay=0.35", "--set", "k4Choke=1"}));
+  EXPECT_EQ(with({"--program", "0", "--set", "k4Decay=0.4"}),
+            with({"--set", "k3Decay=0.05", "--set", "k3Choke=1", "--set", "k4Choke=1"}));
+  for (const char* program : {"27", "72"}) {
+    ToolResult result = runRender({"--program", program, "--set", "volume=0", "--rhythm", "1",
+                                   "--report", "--out", dir.file("silent.wav")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(reportValue(result.out, "peak"), 0.0) << program;
+  }
 }
 
 }  // namespace
