@@ -131,12 +131,18 @@ export async function drag(page, locator, dx, dy, { steps = 10, shift = false } 
 }
 
 // Taps the centre of a locator (press and release in place).
-export async function tap(page, locator, wobble = 0) {
-  const { x, y } = await centre(locator);
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  if (wobble) await page.mouse.move(x + wobble, y);
-  await page.mouse.up();
+// A tap (with an optional sideways wobble) dispatched inside the page in one go,
+// so a slow machine cannot stretch it past the tap's time limit.
+export function tap(page, locator, wobble = 0) {
+  return locator.evaluate((dial, dx) => {
+    const box = dial.getBoundingClientRect();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    const at = (clientX) => ({ clientX, clientY: y, pointerId: 7, bubbles: true, button: 0 });
+    dial.dispatchEvent(new PointerEvent("pointerdown", at(x)));
+    if (dx) dial.dispatchEvent(new PointerEvent("pointermove", at(x + dx)));
+    dial.dispatchEvent(new PointerEvent("pointerup", at(x + dx)));
+  }, wobble);
 }
 
 // Taps a knob's dial at the given times (ms from now) with pointer events

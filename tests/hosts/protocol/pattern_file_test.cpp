@@ -34,7 +34,15 @@ class Home {
     setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
   }
-  ~Home() { fs::remove_all(path); }
+  // Detached writers may still be finishing a file: retry for a moment, never throw.
+  ~Home() {
+    for (int i = 0; i < 50; ++i) {
+      std::error_code error;
+      fs::remove_all(path, error);
+      if (!error && !fs::exists(path, error)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   fs::path patterns() const { return path / "Documents" / "Kelo Patterns"; }
   fs::path path;
 };
