@@ -19,12 +19,16 @@ std::string run(const std::string& command) {
   return output;
 }
 
+// One line per parameter of params.mjs: `expression` (of `p`) as node prints it.
+std::istringstream eachParam(const std::string& expression) {
+  return std::istringstream(run("node -e \"import('" KELO_PARAMS_SOURCE
+                                "').then(({PARAMS}) => PARAMS.forEach(p => console.log(" +
+                                expression + ")))\""));
+}
+
 TEST(ParamsTable, MatchesTheMetadataSourceEntryByEntry) {
-  std::string script =
-      "import('" KELO_PARAMS_SOURCE "').then(({PARAMS}) => "
-      "PARAMS.forEach(p => console.log(p.key, p.default, p.info.min, p.info.max, p.info.low, "
-      "p.info.curve)))";
-  std::istringstream lines(run("node -e \"" + script + "\""));
+  std::istringstream lines =
+      eachParam("p.key, p.default, p.info.min, p.info.max, p.info.low, p.info.curve");
   int index = 0;
   std::string key;
   float value, min, max, low;
@@ -88,11 +92,9 @@ namespace kelo::testing {
 namespace {
 
 TEST(ParamsTable, HostDescriptorsMatchTheSource) {
-  std::string script =
-      "import('" KELO_PARAMS_SOURCE "').then(({PARAMS}) => PARAMS.forEach(p => "
-      "console.log(JSON.stringify([p.key, p.name, p.unit, p.kind, p.min, p.max, "
-      "(p.list || []).map(e => e.value + '=' + e.label).join('|')]))))";
-  std::istringstream lines(run("node -e \"" + script + "\""));
+  std::istringstream lines = eachParam(
+      "JSON.stringify([p.key, p.name, p.unit, p.kind, p.min, p.max, "
+      "(p.list || []).map(e => e.value + '=' + e.label).join('|')])");
   const char* kinds[] = {"plain", "log", "integer", "list"};
   std::string line;
   int index = 0;
