@@ -39,9 +39,8 @@ test("dragging: up and right increase, Shift is fine, steps and ranges hold", ()
 
 test("a tap opens the popover after 240 ms; a move past 4 px does not", () =>
   withPage(async (page) => {
-    await tap(page, dial(page, "Pad 1 Tone"), 3);
-    await page.waitForTimeout(120);
-    assert.equal(await popover(page).count(), 0, "not before 240 ms");
+    const early = await tap(page, dial(page, "Pad 1 Tone"), 3, { selector: ".value-popover", after: 120 });
+    assert.equal(early, 0, "not before 240 ms");
     await page.waitForTimeout(250);
     assert.equal(await popover(page).count(), 1, "a 3 px wobble is still a tap");
     assert.equal(await page.locator(".popover-title").textContent(), "Pad 1 Tone");

@@ -132,21 +132,26 @@ export async function drag(page, locator, dx, dy, { steps = 10, shift = false } 
 
 // Taps the centre of a locator (press and release in place).
 // A tap (with an optional sideways wobble) dispatched inside the page in one go,
-// so a slow machine cannot stretch it past the tap's time limit.
-export function tap(page, locator, wobble = 0) {
-  return locator.evaluate((dial, dx) => {
-    const box = dial.getBoundingClientRect();
-    const x = box.x + box.width / 2;
-    const y = box.y + box.height / 2;
-    const at = (clientX) => ({ clientX, clientY: y, pointerId: 7, bubbles: true, button: 0 });
-    dial.dispatchEvent(new PointerEvent("pointerdown", at(x)));
-    if (dx) dial.dispatchEvent(new PointerEvent("pointermove", at(x + dx)));
-    dial.dispatchEvent(new PointerEvent("pointerup", at(x + dx)));
-  }, wobble);
+// so a slow machine cannot stretch it past the tap's time limit. With `count`,
+// resolves to how many elements match count.selector count.after ms later, timed
+// in the page too (so the check keeps its place among the page's own timers).
+export function tap(page, locator, wobble = 0, count = null) {
+  return locator.evaluate(
+    (dial, [dx, then]) =>
+      new Promise((done) => {
+        const box = dial.getBoundingClientRect();
+        const x = box.x + box.width / 2;
+        const y = box.y + box.height / 2;
+        const at = (clientX) => ({ clientX, clientY: y, pointerId: 7, bubbles: true, button: 0 });
+        dial.dispatchEvent(new PointerEvent("pointerdown", at(x)));
+        if (dx) dial.dispatchEvent(new PointerEvent("pointermove", at(x + dx)));
+        dial.dispatchEvent(new PointerEvent("pointerup", at(x + dx)));
+        if (!then) return done();
+        setTimeout(() => done(document.querySelectorAll(then.selector).length), then.after);
+      }),
+    [wobble, count],
+  );
 }
-
-// Taps a knob's dial at the given times (ms from now) with pointer events
-// dispatched inside the page, so the gaps between taps are exact.
 export function tapsInPage(page, name, times) {
   return page.evaluate(
     ([label, offsets]) =>
