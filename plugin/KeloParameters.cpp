@@ -50,6 +50,19 @@ void setPositionList(Parameter& parameter, int count, const ValueLabel* list) {
   }
 }
 
+// The range the host was given for a parameter: what a stored project or an
+// automation lane may hold, and all the engine is built for.
+void publishedRange(uint32_t index, float& min, float& max) {
+  if (index < KeloPlugin::kHostSideCount) {
+    min = HOST_SIDE[index].min;
+    max = HOST_SIDE[index].max;
+    return;
+  }
+  const ParamDescriptor& d = PARAM_DESCRIPTORS[index - KeloPlugin::kHostSideCount];
+  min = d.kind == kelo::KIND_LIST ? 0.0f : d.min;
+  max = d.kind == kelo::KIND_LIST ? static_cast<float>(d.count - 1) : d.max;
+}
+
 }  // namespace
 
 void KeloPlugin::initParameter(uint32_t index, Parameter& parameter) {
@@ -103,13 +116,18 @@ float KeloPlugin::getParameterValue(uint32_t index) const {
 
 void KeloPlugin::setParameterValue(uint32_t index, float value) {
   if (index >= kParameterCount || index == kRhythmRunning) return;
+  // A damaged project or a faulty automation lane must not reach the engine: a
+  // value that is not a number is ignored, any other is held to its range.
+  if (!std::isfinite(value)) return;
+  float min = 0.0f, max = 0.0f;
+  publishedRange(index, min, max);
+  value = std::fmin(std::fmax(value, min), max);
 
   if (index == kWriteMidiPattern) {
     // Every change asks for a file, except within the first half second after
-    // activation, when a host restores its project. A NaN never counts as a change.
+    // activation, when a host restores its project.
     const float previous = hostValues[index].load(std::memory_order_relaxed);
-    const bool changed = !std::isnan(value) && !std::isnan(previous) && value != previous;
-    if (changed && framesSinceActivate.load(std::memory_order_relaxed) > 0.5 * getSampleRate())
+    if (value != previous && framesSinceActivate.load(std::memory_order_relaxed) > 0.5 * getSampleRate())
       writeRequest.exchange(true);
     hostValues[index].store(value, std::memory_order_relaxed);
     return;
@@ -119,7 +137,7 @@ void KeloPlugin::setParameterValue(uint32_t index, float value) {
   if (index < kHostSideCount) return;  // read by run() every block
 
   const uint32_t engineIndex = index - kHostSideCount;
-  engine->setParam(static_cast<int>(engineIndex), kelo::engineForm(static_cast<int>(engineIndex), value));
+  setEngineValue(engineIndex, kelo::engineForm(static_cast<int>(engineIndex), value));
 }
 
 END_NAMESPACE_DISTRHO

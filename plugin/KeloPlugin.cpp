@@ -47,9 +47,10 @@ KeloPlugin::KeloPlugin()
   // Every engine parameter starts at its default; the host sees its host form.
   for (uint32_t i = 0; i < kEngineParameterCount; ++i) {
     const float value = kelo::PARAM_DEFAULTS[i];
-    engine->setParam(static_cast<int>(i), value);
+    setEngineValue(i, value);
     hostValues[kHostSideCount + i].store(kelo::hostForm(static_cast<int>(i), value), std::memory_order_relaxed);
   }
+  applyEngineValues();
   // "Rhythm" off, variation 0, "Pattern Bars" 4 bars, "Write MIDI Pattern" 0.
   hostValues[kRhythm].store(0.0f);
   hostValues[kRhythmVariation].store(0.0f);
@@ -77,6 +78,9 @@ void KeloPlugin::run(const float**, float** outputs, uint32_t frames, const Midi
     silenceOnFault(outputs, frames);
     return;
   }
+
+  // Parameter values set since the last block reach the engine now.
+  applyEngineValues();
 
   // 3. Tempo.
   const TimePosition& position = getTimePosition();
@@ -149,6 +153,20 @@ bool KeloPlugin::silenceOnFault(float** outputs, uint32_t frames) {
   std::memset(outputs[0], 0, sizeof(float) * frames);
   std::memset(outputs[1], 0, sizeof(float) * frames);
   return true;
+}
+
+void KeloPlugin::setEngineValue(uint32_t engineIndex, float value) {
+  engineValues[engineIndex].store(value, std::memory_order_relaxed);
+  engineValuesChanged.store(true, std::memory_order_release);
+}
+
+// All 226 values at once: cheaper than tracking which ones changed, and a value
+// stored while this runs raises the flag again for the next block.
+void KeloPlugin::applyEngineValues() {
+  if (!engineValuesChanged.exchange(false, std::memory_order_acquire)) return;
+  float* params = engine->params();
+  if (params == nullptr) return;
+  for (uint32_t i = 0; i < kEngineParameterCount; ++i) params[i] = engineValues[i].load(std::memory_order_relaxed);
 }
 
 void KeloPlugin::applyMidiEvent(const MidiEvent& event) {

@@ -73,6 +73,8 @@ class KeloPlugin : public Plugin {
   };
 
   void applyMidiEvent(const MidiEvent& event);
+  void setEngineValue(uint32_t engineIndex, float value);
+  void applyEngineValues();
   void copyPadRecordings();
   void playEditorNotes();
   void requestPatternFile(double tempo);
@@ -80,6 +82,10 @@ class KeloPlugin : public Plugin {
 
   std::unique_ptr<kelo::Engine> engine;
   std::atomic<float> hostValues[kParameterCount];  // index 4 is never stored
+  // Engine values set from any thread, copied into the engine's memory by run()
+  // at the start of a block: the engine's memory is only touched on the audio thread.
+  std::atomic<float> engineValues[kEngineParameterCount];
+  std::atomic<bool> engineValuesChanged{false};
   bool engineFaulted = false;
   bool lastPlaying = false;
   std::atomic<double> framesSinceActivate{0.0};

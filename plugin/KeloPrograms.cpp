@@ -18,7 +18,7 @@ void KeloPlugin::loadProgram(uint32_t index) {
   const float* values = kelo::FACTORY_PROGRAM_VALUES[index];
   for (uint32_t i = 0; i < kEngineParameterCount; ++i) {
     hostValues[kHostSideCount + i].store(kelo::hostForm(static_cast<int>(i), values[i]), std::memory_order_relaxed);
-    engine->setParam(static_cast<int>(i), values[i]);
+    setEngineValue(i, values[i]);
   }
 }
 

@@ -2,6 +2,7 @@
 // side, "pad1" … "pad8" carry the recordings. getState answers each pad key with
 // the last value set for it, so recordings travel with the host's project.
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,7 +29,8 @@ bool readNote(const char* text, int32_t& note, float& velocity) {
   if (q == afterNote) return false;  // the two fields need white space between them
   if (*q == '+') ++q;
   auto [afterVelocity, velocityError] = std::from_chars(q, end, velocity);
-  return velocityError == std::errc() && afterVelocity != q;
+  // from_chars also reads "nan" and "inf": not decimal numbers, and poison for the engine.
+  return velocityError == std::errc() && afterVelocity != q && std::isfinite(velocity);
 }
 
 // "once": the leading decimal digits (an optional sign first); none gives 0.
@@ -85,6 +87,9 @@ void KeloPlugin::setState(const char* key, const char* value) {
 
   const int pad = padOfKey(key);
   if (pad < 0) return;
+  // Only a value of the pad value's own form is kept: the host stores it verbatim
+  // and some bytes outside ASCII are the framework's separators in a saved project.
+  if (!kelo::isPadValueText(value)) return;
 
   // Decoded before any lock; the audio thread only ever tries padLock, and the
   // old buffer is released here, after the lock.

@@ -104,7 +104,11 @@ function(kelo_add_plugin NAME)
     else()
       add_library(${target} MODULE ${main} ${ARG_BINARY_SOURCES})
       set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME Kelo LINK_DEPENDS ${ARG_EXPORTS})
-      target_link_options(${target} PRIVATE -Wl,--version-script=${ARG_EXPORTS})
+      # nodelete: once loaded, the binary stays mapped until the host exits. A pattern
+      # file's writer is a detached thread running this binary's code; a host that
+      # unloads the module right after destroying the instance must not pull the code
+      # out from under it (and the instance's destructor must not wait for a disk).
+      target_link_options(${target} PRIVATE -Wl,--version-script=${ARG_EXPORTS} -Wl,-z,nodelete)
     endif()
     target_link_libraries(${target} PRIVATE ${NAME}_dsp ${CMAKE_DL_LIBS})
     target_compile_options(${target} PRIVATE ${KELO_PLUGIN_COMPILE_OPTIONS} -w)

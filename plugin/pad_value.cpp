@@ -1,5 +1,6 @@
 #include "pad_value.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -53,9 +54,18 @@ std::vector<float> decodePadValue(std::string_view value) {
   for (size_t i = 0; i < frames; ++i) {
     const uint8_t* b = bytes.data() + 4 * i;
     const uint32_t word = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-    std::memcpy(&buffer[i + 1], &word, sizeof(float));
+    float sample;
+    std::memcpy(&sample, &word, sizeof(float));
+    buffer[i + 1] = std::isnan(sample) ? 0.0f : std::fmin(std::fmax(sample, -PAD_SAMPLE_LIMIT), PAD_SAMPLE_LIMIT);
   }
   return buffer;
+}
+
+bool isPadValueText(std::string_view value) {
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) > 0x7F) return false;
+  }
+  return true;
 }
 
 }  // namespace kelo

@@ -10,6 +10,7 @@
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -44,6 +45,21 @@ void* reserveZeroed(size_t bytes) {
 #else
   void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return data == MAP_FAILED ? nullptr : data;
+#endif
+}
+
+// Writes one byte of every page of [data, data + bytes): the system commits
+// the memory now, while the instance is created, instead of page by page on
+// the audio thread the first time a block (a pad recording, a far reverb line)
+// is touched.
+void commit(uint8_t* data, size_t bytes) {
+#if !defined(_WIN32)
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const size_t step = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+  for (size_t offset = 0; offset < bytes; offset += step) static_cast<volatile uint8_t*>(data)[offset] = 0;
+#else
+  (void)data;
+  (void)bytes;
 #endif
 }
 
@@ -126,6 +142,7 @@ void wasm_rt_allocate_memory(wasm_rt_memory_t* memory, uint64_t initial_pages, u
   // never allocates. An empty memory still gets a valid pointer.
   auto* data = static_cast<uint8_t*>(reserveZeroed(reservationBytes(max_pages)));
   if (data == nullptr) wasm_rt_trap(WASM_RT_TRAP_ALLOCATION);
+  commit(data, static_cast<size_t>(initial_pages * PAGE_BYTES));
   memory->data = data;
   memory->pages = initial_pages;
   memory->max_pages = max_pages;

@@ -79,8 +79,8 @@ struct Stream {
 
 class ClapHost final : public PluginHost {
  public:
-  ClapHost(const std::string& path, double rate, int maxBlock) {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  ClapHost(const std::string& path, double rate, int maxBlock, OnClose onClose) {
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (onClose == OnClose::KEEP_LOADED ? RTLD_NODELETE : 0));
     if (!library) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
     entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
     if (!entry || !entry->init(path.c_str())) throw std::runtime_error("not a CLAP module");
@@ -233,8 +233,8 @@ class ClapHost final : public PluginHost {
 
 }  // namespace
 
-std::unique_ptr<PluginHost> openClap(const std::string& path, double sampleRate, int maxBlock) {
-  return std::make_unique<ClapHost>(path, sampleRate, maxBlock);
+std::unique_ptr<PluginHost> openClap(const std::string& path, double sampleRate, int maxBlock, OnClose onClose) {
+  return std::make_unique<ClapHost>(path, sampleRate, maxBlock, onClose);
 }
 
 std::vector<MidiMessage> noteOn(uint32_t frame, int note, int velocity, int channel) {

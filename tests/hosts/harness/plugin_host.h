@@ -70,10 +70,17 @@ class PluginHost {
   virtual void* symbol(const char* name) = 0;
 };
 
+// How the host treats the binary when it closes the plug-in: keep it mapped
+// (tests load and close instances by the thousand), or unload it at once as a
+// host closing a session does.
+enum class OnClose { KEEP_LOADED, UNLOAD };
+
 // bundlePath: the .vst3 bundle folder. Throws std::runtime_error when loading fails.
-std::unique_ptr<PluginHost> openVst3(const std::string& bundlePath, double sampleRate, int maxBlock);
+std::unique_ptr<PluginHost> openVst3(const std::string& bundlePath, double sampleRate, int maxBlock,
+                                     OnClose onClose = OnClose::KEEP_LOADED);
 // path: the .clap file.
-std::unique_ptr<PluginHost> openClap(const std::string& path, double sampleRate, int maxBlock);
+std::unique_ptr<PluginHost> openClap(const std::string& path, double sampleRate, int maxBlock,
+                                     OnClose onClose = OnClose::KEEP_LOADED);
 
 // VST3 only: how often the plug-in asked the host to restart (re-read) its
 // parameters, and how many of all its parameters (hidden ones too) are automatable.

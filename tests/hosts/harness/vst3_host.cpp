@@ -220,11 +220,11 @@ T** query(void* object, const v3_tuid iid) {
 
 class Vst3Host final : public PluginHost {
  public:
-  Vst3Host(const std::string& bundle, double rate, int maxBlock) : sampleRate(rate) {
+  Vst3Host(const std::string& bundle, double rate, int maxBlock, OnClose onClose) : sampleRate(rate) {
     const std::string binary = bundle + "/Contents/x86_64-linux/" +
                                bundle.substr(bundle.find_last_of('/') + 1, bundle.size() - bundle.find_last_of('/') - 6) +
                                ".so";
-    library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | (onClose == OnClose::KEEP_LOADED ? RTLD_NODELETE : 0));
     if (!library) throw std::runtime_error(std::string("cannot load ") + binary + ": " + dlerror());
     auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
     auto getFactory = reinterpret_cast<void* (*)()>(dlsym(library, "GetPluginFactory"));
@@ -485,8 +485,9 @@ class Vst3Host final : public PluginHost {
 
 }  // namespace
 
-std::unique_ptr<PluginHost> openVst3(const std::string& bundlePath, double sampleRate, int maxBlock) {
-  return std::make_unique<Vst3Host>(bundlePath, sampleRate, maxBlock);
+std::unique_ptr<PluginHost> openVst3(const std::string& bundlePath, double sampleRate, int maxBlock,
+                                     OnClose onClose) {
+  return std::make_unique<Vst3Host>(bundlePath, sampleRate, maxBlock, onClose);
 }
 
 int vst3RestartCount(PluginHost& host) { return static_cast<Vst3Host&>(host).restarts(); }

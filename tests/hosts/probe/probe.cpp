@@ -73,3 +73,9 @@ extern "C" __attribute__((visibility("default"))) float kelo_probe_pad_frames(in
   const float* block = kelo::probe::engines.back()->padBlock(pad);
   return block != nullptr ? block[0] : -1.0f;
 }
+
+// Writes a raw value into the newest engine's parameter memory.
+extern "C" __attribute__((visibility("default"))) void kelo_probe_poke_param(int index, float value) {
+  std::lock_guard<std::mutex> lock(kelo::probe::logLock);
+  if (!kelo::probe::engines.empty()) kelo::probe::engines.back()->setParam(index, value);
+}

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace kelo::hosts {
 
-std::unique_ptr<PluginHost> open(const std::string& format, Build build) {
+std::unique_ptr<PluginHost> open(const std::string& format, Build build, OnClose onClose) {
   const bool probe = build == Build::PROBE;
-  if (format == "VST3") return openVst3(probe ? KELO_PROBE_VST3_BUNDLE : KELO_VST3_BUNDLE, RATE, BLOCK);
-  return openClap(probe ? KELO_PROBE_CLAP_FILE : KELO_CLAP_FILE, RATE, BLOCK);
+  if (format == "VST3") return openVst3(probe ? KELO_PROBE_VST3_BUNDLE : KELO_VST3_BUNDLE, RATE, BLOCK, onClose);
+  return openClap(probe ? KELO_PROBE_CLAP_FILE : KELO_CLAP_FILE, RATE, BLOCK, onClose);
 }
 
 std::vector<std::string> takeLog(PluginHost& host) {
@@ -46,6 +47,12 @@ void requestFault(PluginHost& host) {
 float padFrames(PluginHost& host, int pad) {
   auto frames = reinterpret_cast<float (*)(int)>(host.symbol("kelo_probe_pad_frames"));
   return frames != nullptr ? frames(pad) : -1.0f;
+}
+
+void pokeEngineParameter(PluginHost& host, int index, float value) {
+  auto poke = reinterpret_cast<void (*)(int, float)>(host.symbol("kelo_probe_poke_param"));
+  ASSERT_NE(poke, nullptr);
+  poke(index, value);
 }
 
 std::vector<uint8_t> stateStream(const std::vector<std::pair<std::string, std::string>>& states, int program,
@@ -103,6 +110,31 @@ bool stateValue(const std::vector<uint8_t>& state, const std::string& key, std::
   }
   value.clear();
   return false;
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t b0 = bytes[i], b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0,
+                   b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const uint32_t group = b0 << 16 | b1 << 8 | b2;
+    out += ALPHABET[group >> 18 & 63];
+    out += ALPHABET[group >> 12 & 63];
+    out += i + 1 < bytes.size() ? ALPHABET[group >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
+  }
+  return out;
+}
+
+std::vector<uint8_t> floatBytes(const std::vector<float>& samples) {
+  std::vector<uint8_t> bytes(samples.size() * 4);
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return bytes;
+}
+
+std::string padValue(const std::vector<uint8_t>& sampleBytes) {
+  return "s1|" + base64({'k', 'i', 'c', 'k'}) + "|" + base64(sampleBytes);
 }
 
 float Audio::peak() const {

@@ -20,7 +20,8 @@ inline constexpr int HOST_SIDE = 5;  // host index 5 + i is engine parameter i
 
 enum class Build { PRODUCT, PROBE };
 
-std::unique_ptr<PluginHost> open(const std::string& format, Build build = Build::PRODUCT);
+std::unique_ptr<PluginHost> open(const std::string& format, Build build = Build::PRODUCT,
+                                 OnClose onClose = OnClose::KEEP_LOADED);
 
 // The probe's engine calls since the last take, one per line.
 std::vector<std::string> takeLog(PluginHost& host);
@@ -28,6 +29,9 @@ std::vector<std::string> takeLog(PluginHost& host);
 std::vector<std::string> linesStarting(const std::vector<std::string>& log, const std::vector<std::string>& prefixes);
 void requestFault(PluginHost& host);
 float padFrames(PluginHost& host, int pad);
+// Writes value straight into the newest probe engine's parameter memory, past
+// every check of the plug-in (as a fault elsewhere might).
+void pokeEngineParameter(PluginHost& host, int index, float value);
 
 // The framework's state stream: the program (if any), states, then parameters
 // by symbol, each text followed by a zero byte, ending with 0xFE and a zero.
@@ -35,6 +39,13 @@ std::vector<uint8_t> stateStream(const std::vector<std::pair<std::string, std::s
                                  const std::vector<std::pair<std::string, std::string>>& parameters = {});
 // The value of `key` inside a saved state stream's states ("" and false when absent).
 bool stateValue(const std::vector<uint8_t>& state, const std::string& key, std::string& value);
+
+// Standard Base64 of raw bytes.
+std::string base64(const std::vector<uint8_t>& bytes);
+// The bytes of float32 samples, little-endian as the pad values carry them.
+std::vector<uint8_t> floatBytes(const std::vector<float>& samples);
+// A pad value (id|Base64 name|Base64 samples) holding sampleBytes.
+std::string padValue(const std::vector<uint8_t>& sampleBytes);
 
 struct Audio {
   std::vector<float> left, right;

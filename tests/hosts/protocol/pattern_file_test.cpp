@@ -3,6 +3,7 @@
 // folder, named after groove, take, length and time; nothing is written before,
 // and a folder that cannot be made writes nothing while audio goes on.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -174,6 +175,89 @@ TEST_P(EachFormat, EachRequestRendersThePatternOnce) {
   EXPECT_EQ(linesStarting(takeLog(*host), {"generatePattern"}),
             (std::vector<std::string>{"generatePattern 4 0", "generatePattern 4 0", "generatePattern 4 0"}));
   waitForFiles(home.patterns(), 1);
+}
+
+// A whole Standard MIDI File of one track: the header, a track length that
+// matches the file's size, and the end-of-track event last.
+bool isWholePatternFile(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 25 || std::string(bytes.begin(), bytes.begin() + 4) != "MThd") return false;
+  const uint32_t trackLength = uint32_t{bytes[18]} << 24 | uint32_t{bytes[19]} << 16 | uint32_t{bytes[20]} << 8 | bytes[21];
+  const size_t n = bytes.size();
+  return std::string(bytes.begin() + 14, bytes.begin() + 18) == "MTrk" && trackLength + 22 == n &&
+         bytes[n - 3] == 0xFF && bytes[n - 2] == 0x2F && bytes[n - 1] == 0x00;
+}
+
+// In a child process: make an instance, ask it for a pattern file, and end as
+// `ending` says. Returns how the child ended: 0 for a clean exit, else the
+// signal that ended it (or 100 + its exit code).
+enum class Ending { UNLOAD_AT_ONCE, EXIT_AT_ONCE };
+int childAskingForAFile(const std::string& format, Ending ending) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    try {
+      auto host = open(format, Build::PRODUCT, OnClose::UNLOAD);
+      pastHalfASecond(*host);
+      host->setValue(WRITE, 1.0);
+      render(*host, BLOCK);
+      if (ending == Ending::EXIT_AT_ONCE) _exit(0);  // the writer may be anywhere in its file
+      host.reset();                                 // destroyed and unloaded at once
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer runs on
+      _exit(0);
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  return WEXITSTATUS(status) == 0 ? 0 : 100 + WEXITSTATUS(status);
+}
+
+TEST_P(EachFormat, UnloadingRightAfterAPatternRequestNeverCrashesTheHost) {
+  Home home(GetParam() + "-unload");
+  constexpr int RUNS = 20;
+  int crashes = 0;
+  for (int run = 0; run < RUNS; ++run) crashes += childAskingForAFile(GetParam(), Ending::UNLOAD_AT_ONCE) != 0;
+  EXPECT_EQ(crashes, 0) << "of " << RUNS << " hosts";
+  // The writers outlived their instances and finished their files.
+  const auto files = waitForFiles(home.patterns(), 1);
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) EXPECT_TRUE(isWholePatternFile(bytesOf(file))) << file;
+}
+
+TEST_P(EachFormat, AHostEndingMidWriteLeavesNoPartialPatternFile) {
+  Home home(GetParam() + "-exit");
+  for (int run = 0; run < 20; ++run) ASSERT_EQ(childAskingForAFile(GetParam(), Ending::EXIT_AT_ONCE), 0);
+  for (const fs::path& file : filesIn(home.patterns())) {
+    if (file.extension() == ".mid") EXPECT_TRUE(isWholePatternFile(bytesOf(file))) << file;
+  }
+}
+
+// Two writes of one name (same groove, take and length within one second, at
+// two tempos) leave whole files, each of them one of the two patterns.
+TEST_P(EachFormat, TwoWritesOfOneNameNeverMixTheirBytes) {
+  Home home(GetParam() + "-same-name");
+  auto host = open(GetParam());
+  Transport at120, at90;
+  at90.bpm = 90.0;
+  for (int frames = 0; frames <= 24000; frames += BLOCK) render(*host, BLOCK, {}, &at120);
+  for (int round = 0; round < 10; ++round) {
+    host->setValue(WRITE, 1.0);
+    render(*host, BLOCK, {}, &at120);
+    host->setValue(WRITE, 0.0);
+    render(*host, BLOCK, {}, &at90);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto files = filesIn(home.patterns());
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    ASSERT_EQ(file.extension(), ".mid") << "no writer's scratch file is left: " << file;
+    const std::vector<uint8_t> bytes = bytesOf(file);
+    EXPECT_TRUE(isWholePatternFile(bytes)) << file;
+    EXPECT_TRUE(contains(bytes, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) !=
+                contains(bytes, {0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2B}))
+        << "one tempo, 120 or 90 bpm: " << file;
+  }
 }
 
 }  // namespace

@@ -1,40 +1,12 @@
 // The ten states through the hosts' state streams: "note" and "once" reach the
 // engine as notes and play-once lengths, "pad1" … "pad8" become recordings, and
 // the saved state answers each pad key with its last value.
-#include <cstring>
-
 #include "hosts_fixture.h"
 
 namespace kelo::hosts {
 namespace {
 
 using States = std::vector<std::pair<std::string, std::string>>;
-
-// Standard Base64 of raw bytes.
-std::string base64(const std::vector<uint8_t>& bytes) {
-  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t b0 = bytes[i], b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0,
-                   b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-    const uint32_t group = b0 << 16 | b1 << 8 | b2;
-    out += ALPHABET[group >> 18 & 63];
-    out += ALPHABET[group >> 12 & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[group >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
-  }
-  return out;
-}
-
-std::vector<uint8_t> floatBytes(const std::vector<float>& samples) {
-  std::vector<uint8_t> bytes(samples.size() * 4);
-  std::memcpy(bytes.data(), samples.data(), bytes.size());
-  return bytes;
-}
-
-std::string padValue(const std::vector<uint8_t>& sampleBytes) {
-  return "s1|" + base64({'k', 'i', 'c', 'k'}) + "|" + base64(sampleBytes);
-}
 
 struct NoteCase {
   std::string value;
@@ -47,6 +19,9 @@ TEST_P(EachFormat, NoteValuesPlayOrReleaseOnTheNextBlock) {
       {"  61\t0.5", {"noteOn 61 0.5"}},      {"200 0.5", {}},           {"60", {}},
       {"", {}},                               {"abc 0.5", {}},           {"127 1", {"noteOn 127 1"}},
       {"-1 0.5", {}},
+      // not decimal numbers: a velocity that is not a number never reaches the engine
+      {"60 nan", {}},                         {"60 -nan", {}},           {"60 inf", {}},
+      {"60 -infinity", {}},                   {"60 nan(1)", {}},         {"60 1e999", {}},
   };
   auto host = open(GetParam(), Build::PROBE);
   for (const NoteCase& c : cases) {
