@@ -2,11 +2,13 @@
 // second writes one Standard MIDI File into "Kelo Patterns" in the documents
 // folder, named after groove, take, length and time; nothing is written before,
 // and a folder that cannot be made writes nothing while audio goes on.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,17 +192,23 @@ bool isWholePatternFile(const std::vector<uint8_t>& bytes) {
 // In a child process: make an instance, ask it for a pattern file, and end as
 // `ending` says. Returns how the child ended: 0 for a clean exit, else the
 // signal that ended it (or 100 + its exit code).
-enum class Ending { UNLOAD_AT_ONCE, EXIT_AT_ONCE };
+enum class Ending { UNLOAD_AT_ONCE, EXIT_AT_ONCE, DISK_FULL };
 int childAskingForAFile(const std::string& format, Ending ending) {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
+      if (ending == Ending::DISK_FULL) {
+        // Files stop growing at 64 bytes: every write stops in the middle of its file.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       auto host = open(format, Build::PRODUCT, OnClose::UNLOAD);
       pastHalfASecond(*host);
       host->setValue(WRITE, 1.0);
       render(*host, BLOCK);
       if (ending == Ending::EXIT_AT_ONCE) _exit(0);  // the writer may be anywhere in its file
-      host.reset();                                 // destroyed and unloaded at once
+      if (ending == Ending::UNLOAD_AT_ONCE) host.reset();  // destroyed and unloaded at once
       std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer runs on
       _exit(0);
     } catch (...) {
@@ -225,9 +233,11 @@ TEST_P(EachFormat, UnloadingRightAfterAPatternRequestNeverCrashesTheHost) {
   for (const fs::path& file : files) EXPECT_TRUE(isWholePatternFile(bytesOf(file))) << file;
 }
 
-TEST_P(EachFormat, AHostEndingMidWriteLeavesNoPartialPatternFile) {
+TEST_P(EachFormat, AWriteEndingMidFileLeavesNoPartialPatternFile) {
   Home home(GetParam() + "-exit");
-  for (int run = 0; run < 20; ++run) ASSERT_EQ(childAskingForAFile(GetParam(), Ending::EXIT_AT_ONCE), 0);
+  for (Ending ending : {Ending::EXIT_AT_ONCE, Ending::DISK_FULL}) {
+    for (int run = 0; run < 10; ++run) ASSERT_EQ(childAskingForAFile(GetParam(), ending), 0);
+  }
   for (const fs::path& file : filesIn(home.patterns())) {
     if (file.extension() == ".mid") EXPECT_TRUE(isWholePatternFile(bytesOf(file))) << file;
   }
@@ -238,6 +248,9 @@ TEST_P(EachFormat, AHostEndingMidWriteLeavesNoPartialPatternFile) {
 TEST_P(EachFormat, TwoWritesOfOneNameNeverMixTheirBytes) {
   Home home(GetParam() + "-same-name");
   auto host = open(GetParam());
+  host->setValue(BARS, 5.0);  // 32 bars of every lane at full density: files of some 30 KB
+  host->setValue(HOST_SIDE + P_density, 1.0);
+  for (int lane = 0; lane < 8; ++lane) host->setValue(HOST_SIDE + P_r1Mode + 7 * lane, 1.0);
   Transport at120, at90;
   at90.bpm = 90.0;
   for (int frames = 0; frames <= 24000; frames += BLOCK) render(*host, BLOCK, {}, &at120);
