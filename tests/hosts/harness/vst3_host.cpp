@@ -227,7 +227,7 @@ class Vst3Host final : public PluginHost {
     library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | (onClose == OnClose::KEEP_LOADED ? RTLD_NODELETE : 0));
     if (!library) throw std::runtime_error(std::string("cannot load ") + binary + ": " + dlerror());
     auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<void* (*)()>(dlsym(library, "GetPluginFactory"));
+    auto getFactory = reinterpret_cast<const void* (*)()>(dlsym(library, "GetPluginFactory"));
     if (!moduleEntry || !getFactory || !moduleEntry(library)) throw std::runtime_error("not a VST3 module");
     factory = static_cast<v3_plugin_factory**>(getFactory());
 

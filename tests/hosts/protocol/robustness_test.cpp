@@ -120,7 +120,7 @@ TEST_P(EachFormat, TheEngineHealsFromANonFiniteState) {
   for (int i = 0; i < static_cast<int>(PARAM_COUNT); ++i) pokeEngineParameter(*host, i, std::nanf(""));
   playsFinite(*host, 16, peak);  // whatever it sounds like now
 
-  host->setValue(HOST_SIDE + P_volume, PARAM_DESCRIPTORS[P_volume].defaultValue);  // every value again
+  host->setValue(HOST_SIDE + P_volume, 0.7);  // a change: every value reaches the engine again
   render(*host, BLOCK);
   render(*host, BLOCK);
   EXPECT_TRUE(playsFinite(*host, 96, peak));
