@@ -2,7 +2,7 @@
 // descriptor comes from the engine's parameter list, in engine order, so the
 // page can never disagree with the engine about a label, range or default.
 import { PARAMS, SOURCE_LABELS } from "../../app/synths/kelo/params.mjs";
-import { migrate, patchToValues } from "../patch.mjs";
+import { migrate, patchToValues } from "../../presets/patch.mjs";
 
 // A numeric descriptor; modulatable unless the extra fields say otherwise.
 export function numberParam(key, label, min, max, value, unit = "", extra = {}) {

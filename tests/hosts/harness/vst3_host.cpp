@@ -229,7 +229,7 @@ class Vst3Host final : public PluginHost {
     auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
     auto getFactory = reinterpret_cast<const void* (*)()>(dlsym(library, "GetPluginFactory"));
     if (!moduleEntry || !getFactory || !moduleEntry(library)) throw std::runtime_error("not a VST3 module");
-    factory = static_cast<v3_plugin_factory**>(getFactory());
+    factory = static_cast<v3_plugin_factory**>(const_cast<void*>(getFactory()));
 
     v3_class_info info{};
     if (v3_cpp_obj(factory)->get_class_info(factory, 0, &info) != V3_OK) throw std::runtime_error("no class");

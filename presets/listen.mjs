@@ -3,7 +3,7 @@
 // and integrated loudness (ffmpeg's ebur128) and strikes every pad the
 // rhythm plays once on its own, so a pad that stays silent shows up.
 //
-//   node page/presets/listen.mjs --render build/bin/kelo-render [--out DIR]
+//   node presets/listen.mjs --render build/bin/kelo-render [--out DIR]
 //        [--only 0,5,27-33] [--no-pictures] [--jobs 2] [--check]
 import { execFile } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 import { parseMidi } from "midi-file";
-import { GROOVE_LABELS, LISTS, PARAM_INDEX } from "../../app/synths/kelo/params.mjs";
+import { GROOVE_LABELS, LISTS, PARAM_INDEX } from "../app/synths/kelo/params.mjs";
 import { factoryPrograms } from "./expand.mjs";
 
 const run = promisify(execFile);

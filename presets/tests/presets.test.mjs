@@ -3,9 +3,9 @@
 // design (no copies, hats that choke, grooves of their style).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { GROOVE_LABELS, LISTS, MODEL_LABELS, PARAMS, PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
-import { patchToValues } from "../../patch.mjs";
-import { familyOf } from "../../src/grooves.mjs";
+import { GROOVE_LABELS, LISTS, MODEL_LABELS, PARAMS, PARAM_INDEX } from "../../app/synths/kelo/params.mjs";
+import { patchToValues } from "../patch.mjs";
+import { familyOf } from "../../page/src/grooves.mjs";
 import { CATEGORIES, FACTORY_PRESETS } from "../factory.mjs";
 import { factoryPrograms, programValues } from "../expand.mjs";
 

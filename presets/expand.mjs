@@ -1,7 +1,7 @@
 // Factory presets as the plug-in holds them: each preset's partial patch over
 // the parameter defaults, converted to the 226 engine values by the same
 // patchToValues the page uses, and its program name "Category: Name".
-import { patchToValues } from "../patch.mjs";
+import { patchToValues } from "./patch.mjs";
 import { CATEGORIES } from "./builders.mjs";
 import { FACTORY_PRESETS } from "./factory.mjs";
 

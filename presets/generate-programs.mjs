@@ -3,7 +3,7 @@
 import { mkdirSync, renameSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { pathToFileURL } from "node:url";
-import { PARAM_COUNT } from "../../app/synths/kelo/params.mjs";
+import { PARAM_COUNT } from "../app/synths/kelo/params.mjs";
 import { factoryPrograms } from "./expand.mjs";
 
 // The shortest decimal that names the same single-precision value, as a C++
@@ -42,7 +42,7 @@ export function programsHeader(programs = factoryPrograms()) {
     return `    // ${name}\n    {\n${lines.join("\n")}\n    },`;
   });
   return [
-    "// Generated from page/presets by generate-programs.mjs. Do not edit.",
+    "// Generated from presets by generate-programs.mjs. Do not edit.",
     "#pragma once",
     "",
     "namespace kelo {",

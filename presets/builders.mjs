@@ -3,7 +3,7 @@
 // `preset` merges its parts left to right, so a later entry overrides an
 // earlier one. Names and values come from the parameter source, so a typo in a
 // field or a label fails when the data set loads, not when it is heard.
-import { GROOVE_LABELS, LISTS, MODEL_LABELS, PARAMS, PARAM_INDEX } from "../../app/synths/kelo/params.mjs";
+import { GROOVE_LABELS, LISTS, MODEL_LABELS, PARAMS, PARAM_INDEX } from "../app/synths/kelo/params.mjs";
 
 // The preset categories in browser order: key and label.
 export const CATEGORIES = [
