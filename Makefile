@@ -8,7 +8,7 @@ CMAKE_CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 
 run: build
 	bash scripts/demo $(BUILD)/bin/kelo-render $(BUILD)/demo
-	bash plugin/demo-programs $(BUILD) $(BUILD)/demo
+	bash scripts/demo-programs $(BUILD) $(BUILD)/demo
 	bash plugin/install-bundles $(BUILD)
 
 test: build

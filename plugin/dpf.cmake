@@ -14,7 +14,7 @@
 #     [EXPORTS <version script>])     the symbols the binaries export (exports.map)
 
 set(KELO_DPF_SOURCE /usr/share/dpf CACHE PATH "DPF sources (Debian's dpf-source)")
-set(KELO_DPF_DIR ${CMAKE_BINARY_DIR}/dpf)
+set(KELO_DPF_DIR ${CMAKE_BINARY_DIR}/dpf CACHE INTERNAL "")
 
 # The version we measured and patched: 1.6 (Debian 1.6+ds-2).
 execute_process(COMMAND dpkg-query -W "-f=\${Version}" dpf-source
@@ -63,9 +63,10 @@ pkg_check_modules(KELO_JACK IMPORTED_TARGET jack)
 
 # The framework's own sources and our entry files: hidden symbols, only the format's
 # entry points leave the binary.
-set(KELO_PLUGIN_COMPILE_OPTIONS -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -Wno-deprecated-declarations)
-set(KELO_PLUGIN_LINK_OPTIONS -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-O1 -Wl,--as-needed)
-set(KELO_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/exports.map)
+set(KELO_PLUGIN_COMPILE_OPTIONS -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -Wno-deprecated-declarations
+    CACHE INTERNAL "")
+set(KELO_PLUGIN_LINK_OPTIONS -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-O1 -Wl,--as-needed CACHE INTERNAL "")
+set(KELO_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/exports.map CACHE INTERNAL "")
 
 # The LV2 bundle's .ttl files come from running the framework's generator on the
 # built binary.
@@ -89,7 +90,7 @@ function(kelo_add_plugin NAME)
                                                 ${KELO_PROGRAMS_INCLUDE_DIR} ${PROJECT_SOURCE_DIR}/app/sandbox)
   target_compile_options(${NAME}_dsp PRIVATE ${KELO_PLUGIN_COMPILE_OPTIONS} -Wall -Wextra)
   target_compile_definitions(${NAME}_dsp PUBLIC KELO_SITE="${KELO_SITE}")
-  target_link_libraries(${NAME}_dsp PUBLIC ${ARG_LINK} kelo_midi_file Threads::Threads)
+  target_link_libraries(${NAME}_dsp PUBLIC ${ARG_LINK} kelo_files Threads::Threads)
   add_dependencies(${NAME}_dsp kelo_params_table ${KELO_PROGRAMS_TARGET})
 
   set(main ${KELO_DPF_DIR}/distrho/DistrhoPluginMain.cpp)

@@ -54,10 +54,12 @@ std::string userDirsEntry(const std::string& home) {
   return "";
 }
 
-// The file appears under its name only once all of it is on disk: it is written
-// under a hidden name of its own (no two writers share one), flushed, then renamed
-// over the name, so a process that dies mid-write leaves no half-written pattern
-// and two writes of one name leave one whole file, the later one.
+// The file appears under its name only once all of it is written: it is written
+// under a hidden name of its own (no two writers share one), then renamed over
+// the name, so a process that dies mid-write or a full disk leaves no half-written
+// pattern, and two writes of one name leave one whole file, the later one. (No
+// fsync: a pattern can be written again, and a busy disk would hold the file back
+// for seconds.)
 bool writeWhole(const std::string& folder, const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string temporary = folder + "/.kelo-pattern-XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
@@ -69,7 +71,7 @@ bool writeWhole(const std::string& folder, const std::string& path, const std::v
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+  ok = ok && fchmod(fd, 0644) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

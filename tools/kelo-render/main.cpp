@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::string tempPath;
   std::FILE* file = openTemporary(options.out, tempPath, error);
   if (!file) return fail(error);
-  WavWriter writer;
+  kelo::WavWriter writer;
   RenderStats stats;
   bool rendered = writer.start(file, options.rate) && renderNotes(engine, options, writer, stats);
   bool written = writer.close() && rendered;

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-namespace kelo::render {
+namespace kelo {
 
 class WavWriter {
  public:
@@ -30,4 +31,9 @@ class WavWriter {
   bool ok = false;
 };
 
-}  // namespace kelo::render
+// The whole of a stereo render (left and right of one length) as one file;
+// false when the file cannot be written.
+bool writeWavFile(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
+                  int sampleRate);
+
+}  // namespace kelo

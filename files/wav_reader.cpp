@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace kelo::render {
+namespace kelo {
 namespace {
 
 constexpr int FORMAT_PCM = 1;
@@ -93,4 +93,4 @@ std::vector<float> mixToMono(const WavData& wav) {
   return mono;
 }
 
-}  // namespace kelo::render
+}  // namespace kelo

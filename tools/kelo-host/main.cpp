@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "plugin_host.h"
-#include "wav_file.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       peak = std::max(peak, static_cast<double>(std::fabs(left[i])));
       sum += left[i] * left[i];
     }
-    if (!kelo::hosts::writeWav(o.out, left, right, static_cast<int>(RATE)))
+    if (!kelo::writeWavFile(o.out, left, right, static_cast<int>(RATE)))
       throw std::runtime_error("cannot write " + o.out);
     std::printf("%s: program %d (%s), %d bars at %g bpm, peak %.3f, rms %.4f\n", o.out.c_str(), o.program,
                 host->programName(o.program).c_str(), o.bars, o.bpm, peak, std::sqrt(sum / total));

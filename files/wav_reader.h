@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kelo::render {
+namespace kelo {
 
 struct WavData {
   int formatTag = 0;  // 1 PCM, 3 float (after resolving the extensible form)
@@ -23,4 +23,4 @@ std::string readWav(const std::string& path, WavData& wav);
 // when stereo.
 std::vector<float> mixToMono(const WavData& wav);
 
-}  // namespace kelo::render
+}  // namespace kelo

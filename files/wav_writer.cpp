@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-namespace kelo::render {
+namespace kelo {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "WAV samples are written as stored");
@@ -98,4 +98,14 @@ bool WavWriter::close() {
   return ok;
 }
 
-}  // namespace kelo::render
+bool writeWavFile(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
+                  int sampleRate) {
+  if (left.size() != right.size()) return false;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  WavWriter writer;
+  const bool ok = writer.start(file, sampleRate) && writer.write(left.data(), right.data(), static_cast<int>(left.size()));
+  return writer.close() && ok;
+}
+
+}  // namespace kelo
