@@ -30,13 +30,10 @@ double songBeatsOf(const TimePosition& position, double sampleRate) {
 }
 
 // The label of the groove's current value in its value list ("" when none matches).
-const char* grooveLabel(int grooveIndex, float value) {
-  if (grooveIndex < 0) return "Rhythm";
-  const kelo::ParamDescriptor& d = kelo::PARAM_DESCRIPTORS[grooveIndex];
-  for (int position = 0; position < d.count; ++position) {
-    if (std::fabs(d.list[position].value - value) < 0.0001f) return d.list[position].label;
-  }
-  return "";
+const char* grooveLabel(float value) {
+  const kelo::ParamDescriptor& d = kelo::PARAM_DESCRIPTORS[kelo::P_groove];
+  const int position = kelo::listPosition(d, value);
+  return position < 0 ? "" : d.list[position].label;
 }
 
 }  // namespace
@@ -57,13 +54,6 @@ KeloPlugin::KeloPlugin()
   hostValues[kPatternBars].store(2.0f);
   hostValues[kWriteMidiPattern].store(0.0f);
   hostValues[kRhythmRunning].store(0.0f);
-
-  for (uint32_t i = 0; i < kEngineParameterCount; ++i) {
-    if (std::strcmp(kelo::PARAM_DESCRIPTORS[i].key, "groove") == 0) {
-      grooveIndex = static_cast<int32_t>(i);
-      break;
-    }
-  }
 }
 
 void KeloPlugin::activate() { framesSinceActivate.store(0.0, std::memory_order_relaxed); }
@@ -242,7 +232,7 @@ void KeloPlugin::requestPatternFile(double tempo) {
     job.stepBeats = engine->stepBeats();
     job.steps = engine->steps();
     job.bpm = tempo;
-    job.name = grooveLabel(grooveIndex, grooveIndex >= 0 ? engine->param(grooveIndex) : 0.0f);
+    job.name = grooveLabel(engine->param(kelo::P_groove));
     kelo::startPatternWorker(std::move(job));
   } catch (...) {
     // out of memory: the request is lost, audio goes on

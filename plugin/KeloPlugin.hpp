@@ -96,7 +96,6 @@ class KeloPlugin : public Plugin {
   Note noteRing[kNoteRingSize] = {};
   std::atomic<uint32_t> noteWrite{0};
   std::atomic<uint32_t> noteRead{0};
-  int32_t grooveIndex = -1;
 
   std::mutex padLock;  // padBuffers, padDirty
   std::vector<float> padBuffers[kPadCount];

@@ -9,10 +9,8 @@ namespace kelo {
 float hostForm(int engineIndex, float engineValue) {
   const ParamDescriptor& d = PARAM_DESCRIPTORS[engineIndex];
   if (d.kind != KIND_LIST) return engineValue;
-  for (int position = 0; position < d.count; ++position) {
-    if (std::fabs(d.list[position].value - engineValue) < 1e-4f) return static_cast<float>(position);
-  }
-  return 0.0f;
+  const int position = listPosition(d, engineValue);
+  return position < 0 ? 0.0f : static_cast<float>(position);
 }
 
 float engineForm(int engineIndex, float hostValue) {

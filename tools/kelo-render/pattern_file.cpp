@@ -11,13 +11,8 @@ namespace kelo::render {
 
 std::string patternTrackName(EngineInstance& engine) {
   const ParamDescriptor& groove = PARAM_DESCRIPTORS[P_groove];
-  float value = engine.param(P_groove);
-  for (int i = 0; i < groove.count; ++i) {
-    if (std::fabs(groove.list[i].value - value) < 0.0001f) {
-      return std::string("Kelo ") + groove.list[i].label;
-    }
-  }
-  return "Kelo ";
+  const int position = listPosition(groove, engine.param(P_groove));
+  return std::string("Kelo ") + (position < 0 ? "" : groove.list[position].label);
 }
 
 std::string writePatternFile(EngineInstance& engine, const RenderOptions& options) {

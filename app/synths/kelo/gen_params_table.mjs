@@ -1,6 +1,7 @@
 // Writes two headers from params.mjs:
 //   the engine's parameter table (`Param`, PARAM_DEFAULTS, PARAM_INFO, PARAM_KEYS),
-//   the host-side descriptors (names, units, kinds, ranges, value lists).
+//   the host-side descriptors (names, units, kinds, ranges, value lists, and
+//   listPosition: the position of an engine value in its list).
 //   node gen_params_table.mjs TABLE.h DESCRIPTORS.h
 import { writeFileSync } from "node:fs";
 import { PARAMS } from "./params.mjs";
@@ -92,6 +93,16 @@ const descriptors = [
       `${floatLiteral(param.max)}, ${floatLiteral(param.default)}, ${KINDS[param.kind]}, ${count}, ${list}},`;
   }),
   "};",
+  "",
+  "// The first position in the parameter's value list whose value lies within 1e-4",
+  "// of `value`; -1 when none does (or the parameter has no list).",
+  "inline constexpr int listPosition(const ParamDescriptor& d, float value) {",
+  "  for (int position = 0; position < d.count; ++position) {",
+  "    const float difference = d.list[position].value - value;",
+  "    if (difference < 1e-4f && difference > -1e-4f) return position;",
+  "  }",
+  "  return -1;",
+  "}",
   "",
   "}  // namespace kelo",
   "",
