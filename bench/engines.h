@@ -1,7 +1,7 @@
 // The two builds of the engine behind one small interface, so every benchmark
 // case drives both the same way: the sandboxed module (EngineInstance) and the
-// native build. Both render with FTZ/DAZ set around each render call when asked,
-// as the plug-in does, and copy the output out of the engine's buffers.
+// native build (NativeEngine, with the same methods). Both render with FTZ/DAZ
+// set around each render call when asked, as the plug-in does.
 #pragma once
 
 #include <memory>

@@ -97,7 +97,7 @@ function(kelo_add_sandbox_library target)
               ${KELO_SANDBOX_DIR}/engine_instance.cpp)
   target_include_directories(${target}
     PUBLIC ${KELO_SANDBOX_DIR}
-    PRIVATE ${KELO_SANDBOX_DIR}/runtime ${generated_dir})
+    PRIVATE ${KELO_SANDBOX_DIR}/runtime ${generated_dir} ${KELO_COMMON_DIR})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     C_VISIBILITY_PRESET hidden

@@ -8,35 +8,10 @@
 #include <vector>
 
 #include "engine_instance.h"
-#include "entry_points.h"
-#include "sandbox_scenario_engine.h"
+#include "native_engine.h"
 #include "scenario.h"
 
 namespace {
-
-// The native build: the engine's global instance, called directly.
-class NativeScenarioEngine : public kelo::fidelity::ScenarioEngine {
- public:
-  void init(float rate) override { kelo::init(rate, 0); }
-  void setParam(int index, float value) override { kelo::paramsPtr()[index] = value; }
-  void noteOn(int note, float velocity) override { kelo::noteOn(note, velocity); }
-  void noteOff(int note) override { kelo::noteOff(note); }
-  void setTempo(float bpm) override { kelo::setTempo(bpm); }
-  void setModWheel(float value) override { kelo::setModWheel(value); }
-  void setAftertouch(float value) override { kelo::setAftertouch(value); }
-  float* padBlock(int pad) override { return kelo::dataPtr(pad); }
-  bool render(int frames, float* left, float* right) override {
-    kelo::render(0, frames);
-    std::memcpy(left, kelo::leftPtr(), frames * sizeof(float));
-    std::memcpy(right, kelo::rightPtr(), frames * sizeof(float));
-    return true;
-  }
-  bool pattern(int bars, int variation, std::vector<float>& values) override {
-    int count = kelo::generatePattern(bars, variation);
-    values.assign(kelo::patternPtr(), kelo::patternPtr() + 1 + 3 * count);
-    return true;
-  }
-};
 
 int usage() {
   std::fprintf(stderr, "usage: kelo-fidelity native|sandbox SCENARIO OUTPUT\n");
@@ -59,15 +34,14 @@ int main(int argc, char** argv) {
 
   std::vector<float> output;
   bool ok = false;
+  // Denormals as the WebAssembly build has them: the default FP environment.
   if (build == "native") {
-    NativeScenarioEngine engine;
+    kelo::NativeEngine engine(scenario.rate, /*flushDenormals=*/false);
     ok = kelo::fidelity::runScenario(scenario, engine, output);
   } else {
-    // Denormals as the other builds have them: the default FP environment.
-    kelo::EngineInstance instance(scenario.rate, /*flushDenormals=*/false);
-    kelo::fidelity::SandboxScenarioEngine engine(instance);
+    kelo::EngineInstance engine(scenario.rate, /*flushDenormals=*/false);
     ok = kelo::fidelity::runScenario(scenario, engine, output);
-    if (!ok) std::fprintf(stderr, "kelo-fidelity: engine fault: %s\n", instance.faultReason());
+    if (!ok) std::fprintf(stderr, "kelo-fidelity: engine fault: %s\n", engine.faultReason());
   }
   if (!ok) return 1;
 

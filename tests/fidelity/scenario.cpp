@@ -189,60 +189,7 @@ void fillPadSample(float* block, int frames, uint32_t seed) {
   }
 }
 
-bool runScenario(const Scenario& scenario, ScenarioEngine& engine, std::vector<float>& output) {
-  output.clear();
-  output.reserve(static_cast<size_t>(scenario.totalFrames()) * 2);
-  engine.init(scenario.rate);
-  for (int index = 0; index < PARAM_COUNT; ++index) engine.setParam(index, PARAM_DEFAULTS[index]);
-  float left[BLOCK_FRAMES];
-  float right[BLOCK_FRAMES];
-  for (const Command& command : scenario.commands) {
-    switch (command.kind) {
-      case Command::SET:
-        engine.setParam(command.index, command.value);
-        break;
-      case Command::NOTE_ON:
-        engine.noteOn(command.index, command.value);
-        break;
-      case Command::NOTE_OFF:
-        engine.noteOff(command.index);
-        break;
-      case Command::TEMPO:
-        engine.setTempo(command.value);
-        break;
-      case Command::MOD_WHEEL:
-        engine.setModWheel(command.value);
-        break;
-      case Command::AFTERTOUCH:
-        engine.setAftertouch(command.value);
-        break;
-      case Command::SAMPLE: {
-        float* block = engine.padBlock(command.index);
-        if (block == nullptr) return false;
-        fillPadSample(block, command.frames, command.seed);
-        break;
-      }
-      case Command::RENDER:
-        for (int done = 0; done < command.frames;) {
-          const int piece = std::min(command.piece, command.frames - done);
-          if (!engine.render(piece, left, right)) return false;
-          for (int i = 0; i < piece; ++i) {
-            output.push_back(left[i]);
-            output.push_back(right[i]);
-          }
-          done += piece;
-        }
-        break;
-      case Command::PATTERN: {
-        std::vector<float> values;
-        if (!engine.pattern(command.frames, command.index, values)) return false;
-        if (values.size() % 2 == 1) values.push_back(0.0f);
-        output.insert(output.end(), values.begin(), values.end());
-        break;
-      }
-    }
-  }
-  return true;
-}
+const float* parameterDefaults() { return PARAM_DEFAULTS; }
+int parameterCount() { return PARAM_COUNT; }
 
 }  // namespace kelo::fidelity

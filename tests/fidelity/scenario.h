@@ -21,6 +21,7 @@
 // are read as doubles and then rounded to float, as JavaScript does.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -48,32 +49,77 @@ struct Scenario {
 bool parseScenario(std::istream& input, Scenario& scenario, std::string& error);
 bool loadScenario(const std::string& path, Scenario& scenario, std::string& error);
 
-// The engine calls a scenario makes, implemented once per build under test.
-class ScenarioEngine {
- public:
-  virtual ~ScenarioEngine() = default;
-  virtual void init(float rate) = 0;
-  virtual void setParam(int index, float value) = 0;
-  virtual void noteOn(int note, float velocity) = 0;
-  virtual void noteOff(int note) = 0;
-  virtual void setTempo(float bpm) = 0;
-  virtual void setModWheel(float value) = 0;
-  virtual void setAftertouch(float value) = 0;
-  virtual float* padBlock(int pad) = 0;  // 144001 floats, or nullptr
-  // Renders frames (≤ 128) into left and right; false when the engine failed.
-  virtual bool render(int frames, float* left, float* right) = 0;
-  // The pattern buffer after generatePattern(bars, variation): the count and
-  // 3 values per hit; false when the engine failed.
-  virtual bool pattern(int bars, int variation, std::vector<float>& values) = 0;
-};
-
 // Writes a decaying noise burst of frames samples (at most 144000) into a pad
 // block: element 0 the frame count, then the samples. Integer arithmetic and
 // exact scaling only, so JavaScript computes the same floats.
 void fillPadSample(float* block, int frames, uint32_t seed);
 
-// Runs the scenario from init on; the output is interleaved left/right float32.
-// Returns false when the engine failed or a pad block was missing.
-bool runScenario(const Scenario& scenario, ScenarioEngine& engine, std::vector<float>& output);
+// The 226 parameter defaults, indexed as the engine's parameters.
+const float* parameterDefaults();
+int parameterCount();
+
+// Runs the scenario from init on with either build of the engine (the sandboxed
+// EngineInstance or the NativeEngine: both have these methods); the output is
+// interleaved left/right float32. Returns false when the engine failed or a pad
+// block was missing.
+template <class Engine>
+bool runScenario(const Scenario& scenario, Engine& engine, std::vector<float>& output) {
+  constexpr int BLOCK_FRAMES = 128;
+  output.clear();
+  output.reserve(static_cast<size_t>(scenario.totalFrames()) * 2);
+  engine.init(scenario.rate);
+  for (int index = 0; index < parameterCount(); ++index) engine.setParam(index, parameterDefaults()[index]);
+  float left[BLOCK_FRAMES];
+  float right[BLOCK_FRAMES];
+  for (const Command& command : scenario.commands) {
+    switch (command.kind) {
+      case Command::SET:
+        engine.setParam(command.index, command.value);
+        break;
+      case Command::NOTE_ON:
+        engine.noteOn(command.index, command.value);
+        break;
+      case Command::NOTE_OFF:
+        engine.noteOff(command.index);
+        break;
+      case Command::TEMPO:
+        engine.setTempo(command.value);
+        break;
+      case Command::MOD_WHEEL:
+        engine.setModWheel(command.value);
+        break;
+      case Command::AFTERTOUCH:
+        engine.setAftertouch(command.value);
+        break;
+      case Command::SAMPLE: {
+        float* block = engine.padBlock(command.index);
+        if (block == nullptr) return false;
+        fillPadSample(block, command.frames, command.seed);
+        break;
+      }
+      case Command::RENDER:
+        for (int done = 0; done < command.frames;) {
+          const int piece = std::min(command.piece, command.frames - done);
+          if (!engine.render(piece, left, right)) return false;
+          for (int i = 0; i < piece; ++i) {
+            output.push_back(left[i]);
+            output.push_back(right[i]);
+          }
+          done += piece;
+        }
+        break;
+      case Command::PATTERN: {
+        // The count, then 3 values per hit; a final odd value is paired with 0.
+        const int count = engine.generatePattern(command.frames, command.index);
+        const float* buffer = engine.pattern();
+        if (buffer == nullptr) return false;
+        output.insert(output.end(), buffer, buffer + 1 + 3 * count);
+        if ((1 + 3 * count) % 2 == 1) output.push_back(0.0f);
+        break;
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace kelo::fidelity

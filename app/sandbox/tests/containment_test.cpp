@@ -19,7 +19,6 @@
 #include "kelo_engine.h"
 #include "kelo_params_table.h"
 #include "sandbox_guard.h"
-#include "sandbox_scenario_engine.h"
 #include "scenario.h"
 #include "wasm-rt.h"
 
@@ -81,9 +80,8 @@ std::vector<float> hitAndRender(EngineInstance& instance, bool* rendered = nullp
 
 std::vector<float> renderScenario(EngineInstance& instance,
                                   const kelo::fidelity::Scenario& scenario) {
-  kelo::fidelity::SandboxScenarioEngine engine(instance);
   std::vector<float> output;
-  if (!kelo::fidelity::runScenario(scenario, engine, output)) output.clear();
+  if (!kelo::fidelity::runScenario(scenario, instance, output)) output.clear();
   return output;
 }
 
