@@ -45,6 +45,23 @@ inline int truncInt(float x) {
 }
 inline float fract(float x) { return x - static_cast<float>(floori(x)); }
 
+// Below 2^31 exactly when x is finite: one more than the all-ones exponent of
+// NaN and ±inf carries into the sign bit. Bits, not comparisons, so no
+// compiler assumption about NaN can drop the test; ORed over a block it tests
+// the whole block with no branch per sample.
+inline u32 finiteCarry(float x) { return (__builtin_bit_cast(u32, x) & 0x7FFFFFFFu) + 0x00800000u; }
+inline bool isFinite(float x) { return finiteCarry(x) < 0x80000000u; }
+// Out of line: unrolled into each caller, its loop would crowd the render loop.
+[[gnu::noinline]] inline bool allFinite(const float* samples, int frames) {
+  u32 any = 0;
+  for (int i = 0; i < frames; ++i) any |= finiteCarry(samples[i]);
+  return any < 0x80000000u;
+}
+template <class... Floats>
+bool allFinite(float first, Floats... rest) {
+  return (finiteCarry(first) | ... | finiteCarry(rest)) < 0x80000000u;
+}
+
 inline float exp2f_(float x) {
   x = clampf(x, -60.0f, 60.0f);
   int i = floori(x);
@@ -175,6 +192,9 @@ struct Svf {
     band = bandOut;
   }
 
+  void reset() { ic1 = ic2 = 0.0f; }
+  bool finite() const { return allFinite(ic1, ic2); }
+
   // type 2: high-pass; type 3: band-pass with unity gain at the centre.
   float process(float x, int type) {
     float low, band;
@@ -197,6 +217,9 @@ struct Resonator {
     a2 = r * r;
     gain = level * sin01(w);
   }
+
+  void reset() { y1 = y2 = 0.0f; }
+  bool finite() const { return allFinite(y1, y2); }
 
   float process(float x) {
     float y = gain * x + a1 * y1 - a2 * y2;

@@ -3,6 +3,9 @@
 // Each effect is a plain record that starts zeroed: `set` takes musical
 // settings once per block, `process(l, r)` works in place on one stereo sample.
 // `set` never touches the running state, so setting changes never click.
+// `finite()` tells whether the running state is free of NaN and infinities and
+// `reset()` zeroes it, keeping the settings: once non-finite, a state stays so
+// for good, and the render loop puts such a stage back to silence.
 // Every formula keeps its operation order: all builds must give the same bits.
 #pragma once
 
@@ -34,6 +37,9 @@ struct Distortion {
     mix = newMix;
     tone = newTone;
   }
+
+  void reset() { holdL = holdR = counter = toneL = toneR = 0.0f; }
+  bool finite() const { return allFinite(holdL, holdR, counter, toneL, toneR); }
 
   KELO_INLINE float shape(float x) const {
     float gain = 1.0f + 24.0f * drive;
@@ -110,6 +116,11 @@ struct Compressor {
     makeup = dbGain(makeupDb);
     mix = newMix;
   }
+
+  // A non-finite follower leaves the output finite (NaN reads as far below the
+  // threshold, infinity as far above) but stuck: only the state tells.
+  void reset() { envelope = 0.0f; }
+  bool finite() const { return allFinite(envelope); }
 
   // A block of exact silence: the follower falls, the output stays 0. The same
   // as process() on every sample of such a block.
@@ -206,6 +217,9 @@ struct Biquad {
     l = tick(l, z1L, z2L);
     r = tick(r, z1R, z2R);
   }
+
+  void reset() { z1L = z2L = z1R = z2R = 0.0f; }
+  bool finite() const { return allFinite(z1L, z2L, z1R, z2R); }
 };
 
 // Low and high shelves around a mid bell; inactive (states frozen) while both
@@ -220,6 +234,16 @@ struct Equalizer {
     low.setShelf(lowFreq, lowDb, false);
     mid.setBell(midFreq, midDb, midQ);
     high.setShelf(highFreq, highDb, true);
+  }
+
+  void reset() {
+    low.reset();
+    mid.reset();
+    high.reset();
+  }
+  bool finite() const {
+    return allFinite(low.z1L, low.z2L, low.z1R, low.z2R, mid.z1L, mid.z2L, mid.z1R, mid.z2R,
+                     high.z1L, high.z2L, high.z1R, high.z2R);
   }
 
   KELO_INLINE void process(float& l, float& r) {
@@ -243,6 +267,11 @@ template <int SIZE>
 struct DelayLine {
   float buffer[SIZE];
   int write;  // next index to write
+
+  void reset() {
+    for (float& x : buffer) x = 0.0f;
+    write = 0;
+  }
 
   void push(float x) {
     buffer[write] = x;
@@ -327,6 +356,31 @@ struct Reverb {
       }
     }
     quietLimit = truncInt(12.0f * sampleRate);
+  }
+
+  // All memories and read positions back to the start; the settings stay.
+  void reset() {
+    for (int side = 0; side < 2; ++side) {
+      for (int c = 0; c < REVERB_COMBS; ++c) {
+        for (float& x : combs[side][c]) x = 0.0f;
+        combStore[side][c] = 0.0f;
+        combIndex[side][c] = 0;
+      }
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) {
+        for (float& x : allpasses[side][a]) x = 0.0f;
+        allpassIndex[side][a] = 0;
+      }
+    }
+    preLeft.reset();
+    preRight.reset();
+    quiet = 0;
+  }
+
+  // The combs' low-passes keep any non-finite value they read. Scanning the
+  // delay memories would cost more than the reverb itself: a value there shows
+  // in the output once read, so the output has to be checked too.
+  bool finite() const {
+    return allFinite(combStore[0], REVERB_COMBS) && allFinite(combStore[1], REVERB_COMBS);
   }
 
   void process(float& l, float& r) { processBlock(&l, &r, 1); }

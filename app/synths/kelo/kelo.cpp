@@ -111,6 +111,70 @@ bool isExactSilence(const float* samples, int frames) {
   return bits == 0;
 }
 
+// The reverb's return for the block, added to the dry mix: the reverb adds
+// it to the send, and the dry send is taken off again. A NaN or an infinity
+// stays in the reverb's memories for good; its comb low-passes keep any they
+// read, and both sides reach both outputs (as mid ± side), so a non-finite
+// value in either side's memories shows in the left output. Then it starts
+// again from silence and returns nothing for this block. Out of line, so the
+// reverb's loop is compiled on its own, whatever render around it does.
+[[gnu::noinline]] void addReverb(float* left, float* right, const float* send, int frames) {
+  float wetL[BLOCK_SIZE];
+  float wetR[BLOCK_SIZE];
+  for (int i = 0; i < frames; ++i) wetL[i] = wetR[i] = send[i];
+  reverb.processBlock(wetL, wetR, frames);
+  if (!(reverb.finite() && allFinite(wetL, frames))) {
+    reverb.reset();
+    return;
+  }
+  const float reverbLevel = blockValue(P_rvLevel);
+  for (int i = 0; i < frames; ++i) {
+    left[i] += (wetL[i] - send[i]) * reverbLevel * 1.4f;
+    right[i] += (wetR[i] - send[i]) * reverbLevel * 1.4f;
+  }
+}
+
+// clear, checkVoices and dropStage run only once something went non-finite:
+// out of line, so the render loop's own code stays as it is.
+
+[[gnu::noinline]] void clear(float* samples, int frames) {
+  for (int i = 0; i < frames; ++i) samples[i] = 0.0f;
+}
+
+// A voice's chunk peaked non-finite or so high that the buses may have
+// overflowed. A voice whose output went non-finite would keep the NaN in its
+// memories and sound it for good, or go on overflowing: it ends in silence.
+// Buses that are not finite are dropped for this call.
+[[gnu::noinline]] void checkVoices(float* left, float* right, float* send, int frames) {
+  for (Drum& voice : drums) {
+    if (voice.active && !(isFinite(voice.riskPeak) && voice.memoryFinite())) voice.silence();
+  }
+  if (allFinite(left, frames) && allFinite(right, frames) && allFinite(send, frames)) return;
+  clear(left, frames);
+  clear(right, frames);
+  clear(send, frames);
+}
+
+template <class Stage>
+[[gnu::noinline]] void dropStage(Stage& stage, float* left, float* right, int frames) {
+  stage.reset();
+  clear(left, frames);
+  clear(right, frames);
+}
+
+// A master stage over the block. A NaN or an infinity in a stage's state stays
+// there for good, so a stage whose state went non-finite starts again from
+// silence and its output for this block is dropped. The state tells without a
+// pass over the block: a non-finite output of the drive, the glue or the EQ
+// always leaves one in the state, the tone filter, the follower or the
+// biquads; only finite input beyond 1e38 can overflow an output alone, and
+// the limit or the final check in render takes that.
+template <class Stage>
+void processStage(Stage& stage, float* left, float* right, int frames) {
+  processBlock(stage, left, right, frames);
+  if (!stage.finite()) dropStage(stage, left, right, frames);
+}
+
 }  // namespace
 
 void render(int offset, int frames) {
@@ -126,6 +190,10 @@ void render(int offset, int frames) {
   updateBlockMod();
   updateLfos(frames);
   renderVoices(left, right, send, frames);
+  if (busesAtRisk) {
+    busesAtRisk = false;
+    checkVoices(left, right, send, frames);
+  }
   setEffects();
   bool reverbRuns = reverbGate(send, frames);
 
@@ -135,30 +203,28 @@ void render(int offset, int frames) {
   if (!reverbRuns && drive.mix < 0.001f && !equalizer.active && volume >= 0.0f &&
       isExactSilence(left, frames) && isExactSilence(right, frames)) {
     glue.processSilence(frames);
+    if (!glue.finite()) glue.reset();
     return;
   }
 
   // Master bus: drive, glue and EQ on the dry mix, each stage over the whole
   // block in turn (the same as sample by sample: no stage feeds an earlier one);
   // then the reverb return joins, and the volume and the limit.
-  if (drive.mix >= 0.001f) processBlock(drive, left, right, frames);
-  if (glue.mix >= 0.001f) processBlock(glue, left, right, frames);
-  if (equalizer.active) processBlock(equalizer, left, right, frames);
-  if (reverbRuns) {
-    // The reverb adds its return to the send; the dry send is taken off again.
-    float wetL[BLOCK_SIZE];
-    float wetR[BLOCK_SIZE];
-    for (int i = 0; i < frames; ++i) wetL[i] = wetR[i] = send[i];
-    reverb.processBlock(wetL, wetR, frames);
-    const float reverbLevel = blockValue(P_rvLevel);
-    for (int i = 0; i < frames; ++i) {
-      left[i] += (wetL[i] - send[i]) * reverbLevel * 1.4f;
-      right[i] += (wetR[i] - send[i]) * reverbLevel * 1.4f;
-    }
-  }
+  if (drive.mix >= 0.001f) processStage(drive, left, right, frames);
+  if (glue.mix >= 0.001f) processStage(glue, left, right, frames);
+  if (equalizer.active) processStage(equalizer, left, right, frames);
+  if (reverbRuns) addReverb(left, right, send, frames);
+  // The limit lets NaN through (a NaN volume or reverb level makes it): such a
+  // block goes out as silence.
+  u32 carry = 0;
   for (int i = 0; i < frames; ++i) {
     left[i] = clampf(volume * left[i], -2.0f, 2.0f);
     right[i] = clampf(volume * right[i], -2.0f, 2.0f);
+    carry |= finiteCarry(left[i]) | finiteCarry(right[i]);
+  }
+  if (carry >= 0x80000000u) {
+    clear(left, frames);
+    clear(right, frames);
   }
 }
 

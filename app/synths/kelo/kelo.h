@@ -49,7 +49,32 @@ struct Drum {
   float clapTimer;
   float choke;         // 1 after the pad's own hit, 0 once choked
   float samplePosition, sampleStep, sampleEnv;
+  float riskPeak;      // the last chunk peak that put the buses at risk
   bool active;
+
+  // The memories a voice carries from one hit into the next: the resonators,
+  // the filters and the output smoother.
+  void clearMemory() {
+    for (Resonator& mode : modes) mode.reset();
+    noiseFilter.reset();
+    metalFilter.reset();
+    outLow = 0.0f;
+  }
+  bool memoryFinite() const {
+    bool finite = noiseFilter.finite() && metalFilter.finite() && isFinite(outLow);
+    for (const Resonator& mode : modes) finite = finite && mode.finite();
+    return finite;
+  }
+
+  // Ends the voice in silence: memories cleared, every layer's envelope at 0.
+  void silence() {
+    clearMemory();
+    exciter = burstEnv = 0.0f;
+    toneEnv = metalEnv = noiseEnv = sampleEnv = 0.0f;
+    riskPeak = 0.0f;
+    clapBurst = 0;
+    active = false;
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -82,6 +107,9 @@ inline float lfoNext[2];
 inline float lfoValue[2];
 
 inline int reverbQuietFrames = 1073741824;
+// Set when a voice's chunk peaked non-finite or so high that the buses' sums
+// may have overflowed: the render loop then checks the voices and the buses.
+inline bool busesAtRisk;
 
 inline Distortion drive;
 inline Compressor glue;

@@ -18,11 +18,7 @@ void queueHit(int slot, float velocity, float at) {
 // A voice that starts later starts clean: silent voices lose their filter memories.
 void clearSilentVoices() {
   for (Drum& voice : drums) {
-    if (voice.active) continue;
-    for (Resonator& mode : voice.modes) mode.y1 = mode.y2 = 0.0f;
-    voice.noiseFilter.ic1 = voice.noiseFilter.ic2 = 0.0f;
-    voice.metalFilter.ic1 = voice.metalFilter.ic2 = 0.0f;
-    voice.outLow = 0.0f;
+    if (!voice.active) voice.clearMemory();
   }
 }
 

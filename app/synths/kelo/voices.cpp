@@ -25,10 +25,16 @@ void chokeOthers(int slot) {
 // Hand drums whose upper modes follow Color.
 bool isHandDrum(int model) { return model == M_CONGA || model == M_BONGO || model == M_DJEMBE; }
 
+// Voices peaking at most this cannot overflow the buses: eight of them add at
+// most twice their peak to a sample, far below the largest float.
+constexpr float BUS_SAFE_PEAK = 1e37f;
+
 }  // namespace
 
 void hit(int slot, float velocity) {
   Drum& voice = drums[slot];
+  // Its memories ring into the new hit: a non-finite one would silence it.
+  if (!voice.memoryFinite()) voice.clearMemory();
   voice.velocity = clampf(velocity, 0.0f, 1.0f);
   voice.random = random11();
   lastVelocity = voice.velocity;
@@ -123,7 +129,9 @@ void hit(int slot, float velocity) {
     voice.bendAmount = bend;
   }
 
-  voice.active = true;
+  // Pan and send act on the buses, past the check of the voice's output: a
+  // voice with a NaN there does not start.
+  voice.active = isFinite(voice.pan + voice.send);
   voice.choke = 1.0f;
 }
 
@@ -368,6 +376,14 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   for (int k = 0; k < 6; ++k) voice.metalPhase[k] = metalPhase[k];
   voice.noiseFilter = noiseFilter;
   voice.metalFilter = metalFilter;
+
+  // A NaN or an infinity in the output stays in the peak (outLow keeps a NaN
+  // to the chunk's last sample), and so does a peak high enough to overflow
+  // the buses: the render loop sees to the voice and the buses.
+  if (!(peak <= BUS_SAFE_PEAK)) {
+    voice.riskPeak = peak;
+    busesAtRisk = true;
+  }
 
   // A voice ends once it is quiet; a sample still playing is never cut for it.
   if (time > 0.05f && peak < 1e-5f && (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {

@@ -1,4 +1,7 @@
-// Scalar primitives: the fast exponent/log, tanh, table sine and rounding.
+// Scalar primitives: the fast exponent/log, tanh, table sine, rounding and the
+// finiteness tests.
+#include <bit>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -125,6 +128,29 @@ TEST(Rounding, TruncationOfOutsideValuesSaturatesAndMapsNanToZero) {
                  Case{INFINITY, INT_MAX}, Case{-3e9f, INT_MIN}, Case{-INFINITY, INT_MIN},
                  Case{-2147483648.0f, INT_MIN}})
     EXPECT_EQ(truncInt(c.x), c.whole) << c.x;
+}
+
+TEST(Finiteness, OnlyNanAndInfinitiesAreNotFinite) {
+  const float nanBits = std::bit_cast<float>(0xFFC00001u);     // negative NaN with a payload
+  const float signalling = std::bit_cast<float>(0x7F800001u);  // the NaN closest to infinity
+  for (float x : {0.0f, -0.0f, 1e-45f, -1.17549421e-38f, 1.0f, -3e38f, FLT_MAX, -FLT_MAX, NAN, -NAN,
+                  nanBits, signalling, INFINITY, -INFINITY}) {
+    EXPECT_EQ(isFinite(x), std::isfinite(x)) << x;
+  }
+}
+
+TEST(Finiteness, ABlockIsFiniteUnlessOneOfItsFramesIsNot) {
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    for (int at : {0, 63, 127}) {
+      float block[129];
+      for (int i = 0; i < 129; ++i) block[i] = i % 2 == 0 ? FLT_MAX : -1e-45f;
+      EXPECT_TRUE(allFinite(block, 128));
+      block[at] = bad;
+      EXPECT_FALSE(allFinite(block, 128)) << bad << " at " << at;
+      EXPECT_TRUE(allFinite(block, at)) << "the frames before " << at;
+      EXPECT_FALSE(allFinite(block, at + 1));
+    }
+  }
 }
 
 using TimeConstantTest = EngineTest;
