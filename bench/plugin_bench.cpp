@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kelo_constants.h"
 #include "plugin_host.h"
 #include "scenarios.h"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     // Every instance plays every pad once, so its voices and buffers are in use.
     for (auto& host : hosts) {
       std::vector<kelo::hosts::MidiMessage> notes;
-      for (int note : {36, 38, 42, 46, 39, 37, 45, 49}) notes.push_back(kelo::hosts::midi(0, 0x90, note, 127));
+      for (int note : kelo::SLOT_NOTES) notes.push_back(kelo::hosts::midi(0, 0x90, note, 127));
       for (int block = 0; block < 20; ++block) host->process(512, block == 0 ? notes : decltype(notes){}, nullptr,
                                                              left.data(), right.data());
     }

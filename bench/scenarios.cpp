@@ -10,8 +10,6 @@
 namespace kelo::bench {
 namespace {
 
-// Pads 1-8 by their keys in pads key mode.
-constexpr int PAD_NOTES[8] = {36, 38, 42, 46, 39, 37, 45, 49};
 constexpr double BEATS_PER_SECOND = 2.0;  // 120 bpm
 
 int64_t framesOf(double seconds) { return std::llround(seconds * SAMPLE_RATE); }
@@ -54,7 +52,7 @@ Scenario stressScenario(double seconds, StressStages stages) {
     for (int r = 0; r < 3; ++r) {
       int64_t frame = start + r * step / 3;
       if (frame >= s.frames) break;
-      for (int note : PAD_NOTES) s.hits.push_back({frame, note, rollVelocities[r]});
+      for (int note : SLOT_NOTES) s.hits.push_back({frame, note, rollVelocities[r]});
     }
   }
   return s;
@@ -68,7 +66,7 @@ Scenario tailScenario(double seconds, bool flushDenormals) {
              {},
              framesOf(seconds),
              flushDenormals};
-  for (int note : PAD_NOTES) s.hits.push_back({0, note, 1.0f});
+  for (int note : SLOT_NOTES) s.hits.push_back({0, note, 1.0f});
   return s;
 }
 
@@ -107,7 +105,7 @@ Scenario rhythmScenario(double seconds, bool asNotes) {
   for (int k = 0; k < count; ++k) {
     int64_t frame = static_cast<int64_t>(std::ceil(hits[3 * k] * 6000.0f));
     if (frame < s.frames) {
-      s.hits.push_back({frame, PAD_NOTES[static_cast<int>(hits[3 * k + 1])], hits[3 * k + 2]});
+      s.hits.push_back({frame, SLOT_NOTES[static_cast<int>(hits[3 * k + 1])], hits[3 * k + 2]});
     }
   }
   std::stable_sort(s.hits.begin(), s.hits.end(),

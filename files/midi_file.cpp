@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelo_constants.h"  // SLOT_NOTES: the General MIDI drum key of each pad
+
 namespace kelo {
 
 namespace {
-
-// The General MIDI drum key of each pad.
-constexpr int SLOT_NOTES[8] = {36, 38, 42, 46, 39, 37, 45, 49};
 
 struct Event {
   int32_t tick;

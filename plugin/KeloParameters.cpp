@@ -11,42 +11,31 @@ START_NAMESPACE_DISTRHO
 
 namespace {
 
+using kelo::HOST_SIDE_PARAMS;
 using kelo::PARAM_DESCRIPTORS;
 using kelo::ParamDescriptor;
-using kelo::ValueLabel;
-
-struct HostSideDescription {
-  const char* name;
-  const char* symbol;
-  uint32_t hints;
-  float min, max, defaultValue;
-  int count;
-  const ValueLabel* list;
-};
-
-constexpr ValueLabel RHYTHM_LIST[] = {{0.0f, "Off (pads only)"}, {1.0f, "With transport"}};
-constexpr ValueLabel PATTERN_BARS_LIST[] = {{0.0f, "1 bar"},  {1.0f, "2 bars"},  {2.0f, "4 bars"},
-                                            {3.0f, "8 bars"}, {4.0f, "16 bars"}, {5.0f, "32 bars"}};
 
 constexpr uint32_t AUTOMATABLE_INTEGER = kParameterIsAutomatable | kParameterIsInteger;
 
-constexpr HostSideDescription HOST_SIDE[KeloPlugin::kHostSideCount] = {
-    {"Rhythm", "pluginRhythm", AUTOMATABLE_INTEGER, 0, 1, 0, 2, RHYTHM_LIST},
-    {"Rhythm Variation", "pluginVariation", AUTOMATABLE_INTEGER, 0, 7, 0, 0, nullptr},
-    {"Pattern Bars", "pluginPatternBars", AUTOMATABLE_INTEGER, 0, 5, 2, 6, PATTERN_BARS_LIST},
-    {"Write MIDI Pattern", "pluginWritePattern", AUTOMATABLE_INTEGER | kParameterIsBoolean, 0, 1, 0, 0, nullptr},
-    {"Rhythm Running", "pluginRhythmRunning", kParameterIsOutput | kParameterIsBoolean | kParameterIsInteger, 0, 1,
-     0, 0, nullptr},
+// The host's flags for the host-side parameters (their names, ranges, defaults and
+// value lists come from the parameter source).
+constexpr uint32_t HOST_SIDE_HINTS[KeloPlugin::kHostSideCount] = {
+    AUTOMATABLE_INTEGER,                                                  // "Rhythm"
+    AUTOMATABLE_INTEGER,                                                  // "Rhythm Variation"
+    AUTOMATABLE_INTEGER,                                                  // "Pattern Bars"
+    AUTOMATABLE_INTEGER | kParameterIsBoolean,                            // "Write MIDI Pattern"
+    kParameterIsOutput | kParameterIsBoolean | kParameterIsInteger,       // "Rhythm Running"
 };
 
-// A restricted value list whose values are the positions 0, 1, 2 … with the list's labels.
-void setPositionList(Parameter& parameter, int count, const ValueLabel* list) {
+// A restricted value list whose values are the positions 0, 1, 2 … with the given labels.
+template <class LabelOf>
+void setPositionList(Parameter& parameter, int count, LabelOf labelOf) {
   parameter.enumValues.count = static_cast<uint8_t>(count);
   parameter.enumValues.restrictedMode = true;
   parameter.enumValues.values = new ParameterEnumerationValue[count];
   for (int position = 0; position < count; ++position) {
     parameter.enumValues.values[position].value = static_cast<float>(position);
-    parameter.enumValues.values[position].label = list[position].label;
+    parameter.enumValues.values[position].label = labelOf(position);
   }
 }
 
@@ -54,8 +43,8 @@ void setPositionList(Parameter& parameter, int count, const ValueLabel* list) {
 // automation lane may hold, and all the engine is built for.
 void publishedRange(uint32_t index, float& min, float& max) {
   if (index < KeloPlugin::kHostSideCount) {
-    min = HOST_SIDE[index].min;
-    max = HOST_SIDE[index].max;
+    min = HOST_SIDE_PARAMS[index].min;
+    max = HOST_SIDE_PARAMS[index].max;
     return;
   }
   const ParamDescriptor& d = PARAM_DESCRIPTORS[index - KeloPlugin::kHostSideCount];
@@ -67,14 +56,14 @@ void publishedRange(uint32_t index, float& min, float& max) {
 
 void KeloPlugin::initParameter(uint32_t index, Parameter& parameter) {
   if (index < kHostSideCount) {
-    const HostSideDescription& d = HOST_SIDE[index];
-    parameter.hints = d.hints;
+    const kelo::HostSideParam& d = HOST_SIDE_PARAMS[index];
+    parameter.hints = HOST_SIDE_HINTS[index];
     parameter.name = d.name;
     parameter.symbol = d.symbol;
     parameter.ranges.min = d.min;
     parameter.ranges.max = d.max;
     parameter.ranges.def = d.defaultValue;
-    if (d.count > 0) setPositionList(parameter, d.count, d.list);
+    if (d.labelCount > 0) setPositionList(parameter, d.labelCount, [&d](int p) { return d.labels[p]; });
     return;
   }
   if (index >= kParameterCount) return;
@@ -100,7 +89,7 @@ void KeloPlugin::initParameter(uint32_t index, Parameter& parameter) {
     parameter.ranges.min = 0.0f;
     parameter.ranges.max = static_cast<float>(d.count - 1);
     parameter.ranges.def = kelo::hostForm(static_cast<int>(index - kHostSideCount), d.defaultValue);
-    setPositionList(parameter, d.count, d.list);
+    setPositionList(parameter, d.count, [&d](int p) { return d.list[p].label; });
   } else {
     parameter.ranges.min = d.min;
     parameter.ranges.max = d.max;

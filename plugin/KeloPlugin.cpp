@@ -49,11 +49,7 @@ KeloPlugin::KeloPlugin()
   }
   applyEngineValues();
   // "Rhythm" off, variation 0, "Pattern Bars" 4 bars, "Write MIDI Pattern" 0.
-  hostValues[kRhythm].store(0.0f);
-  hostValues[kRhythmVariation].store(0.0f);
-  hostValues[kPatternBars].store(2.0f);
-  hostValues[kWriteMidiPattern].store(0.0f);
-  hostValues[kRhythmRunning].store(0.0f);
+  for (uint32_t i = 0; i < kHostSideCount; ++i) hostValues[i].store(kelo::HOST_SIDE_PARAMS[i].defaultValue);
 }
 
 void KeloPlugin::activate() { framesSinceActivate.store(0.0, std::memory_order_relaxed); }

@@ -27,7 +27,9 @@ class KeloPlugin : public Plugin {
     kRhythmRunning,
     kHostSideCount
   };
-  static constexpr uint32_t kEngineParameterCount = kelo::Engine::PARAM_COUNT;
+  static_assert(kHostSideCount == kelo::HOST_SIDE_COUNT, "the host-side parameters as the parameter source has them");
+  static_assert(kelo::Engine::PARAM_COUNT == kelo::PARAM_COUNT, "the engine has the parameter source's parameters");
+  static constexpr uint32_t kEngineParameterCount = kelo::PARAM_COUNT;
   static constexpr uint32_t kParameterCount = kHostSideCount + kEngineParameterCount;
   static constexpr uint32_t kStateCount = 10;
   static constexpr uint32_t kPadCount = kelo::Engine::PAD_COUNT;

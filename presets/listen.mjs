@@ -11,13 +11,13 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 import { parseMidi } from "midi-file";
-import { GROOVE_LABELS, LISTS, PARAM_INDEX } from "../app/synths/kelo/params.mjs";
+import { GROOVE_LABELS, LISTS, PARAM_INDEX, SLOT_NOTES } from "../app/synths/kelo/params.mjs";
 import { factoryPrograms } from "./expand.mjs";
 
 const run = promisify(execFile);
 
 export const RHYTHM = { bars: 4, bpm: 120, variation: 0, tail: 1 };
-export const SLOT_NOTES = [36, 38, 42, 46, 39, 37, 45, 49];
+export { SLOT_NOTES };
 export const LOUDNESS_WINDOW_DB = 6;
 // A pad struck alone at its usual velocity must peak above this (-46 dBFS).
 export const PAD_AUDIBLE = 0.005;

@@ -9,16 +9,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "kelo_constants.h"
+
 namespace kelo {
 
 class EngineInstance {
  public:
-  static constexpr int BLOCK_FRAMES = 128;  // the engine's output buffer size
-  static constexpr int PARAM_COUNT = 226;   // engine parameters
-  static constexpr int PAD_COUNT = 8;
-  static constexpr int PAD_BLOCK_LENGTH = 144001;  // frame count + 144000 samples
-  static constexpr int PATTERN_MAX_HITS = 4096;
-  static constexpr int PATTERN_LENGTH = 1 + 3 * PATTERN_MAX_HITS;  // count, then hits
+  static constexpr int BLOCK_FRAMES = kelo::BLOCK_FRAMES;  // the engine's output buffer size
+  static constexpr int PARAM_COUNT = kelo::PARAM_COUNT;    // engine parameters
+  static constexpr int PAD_COUNT = kelo::PAD_COUNT;
+  static constexpr int PAD_BLOCK_LENGTH = kelo::PAD_BLOCK_LENGTH;  // frame count + samples
+  static constexpr int PATTERN_MAX_HITS = kelo::PATTERN_MAX_HITS;
+  static constexpr int PATTERN_LENGTH = kelo::PATTERN_LENGTH;  // count, then hits
 
   // Instantiates the module and calls init(sampleRate, 0). With flushDenormals
   // set, render() runs with FTZ/DAZ on and restores the caller's FP state after.

@@ -95,8 +95,9 @@ function(kelo_add_sandbox_library target)
               ${generated_c}
               ${KELO_SANDBOX_DIR}/runtime/runtime.cpp
               ${KELO_SANDBOX_DIR}/engine_instance.cpp)
+  add_dependencies(${target} kelo_params_table)
   target_include_directories(${target}
-    PUBLIC ${KELO_SANDBOX_DIR}
+    PUBLIC ${KELO_SANDBOX_DIR} ${KELO_GENERATED_DIR}
     PRIVATE ${KELO_SANDBOX_DIR}/runtime ${generated_dir} ${KELO_COMMON_DIR})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON

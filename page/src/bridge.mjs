@@ -1,6 +1,7 @@
 // The parameter traffic between the page and the plug-in: the host-side copy
 // of parameters 0 to 4, the last-known host values of the 226 engine
 // parameters, sending the patch and receiving host reports.
+import { HOST_SIDE_PARAMS } from "../../app/synths/kelo/params.mjs";
 import { createParameterSender } from "./gesture.mjs";
 import { engineToHost, hostToPatch, hostValues } from "./host-values.mjs";
 
@@ -12,7 +13,7 @@ const CHANGED = 0.000001;
 // `rhythm` is the page's rhythm play state ({ playing, lastToggle }).
 export function createBridge({ definition, glue, clock, track, redraw, rhythm }) {
   const sender = createParameterSender(glue, clock);
-  const host = [0, 0, 2, 0, 0];
+  const host = HOST_SIDE_PARAMS.map((param) => param.default);
   let trigger = 0;
   const lastKnown = definition.params.map((param, t) =>
     engineToHost(definition, param, definition.patchToValues({})[t]),

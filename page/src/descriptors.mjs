@@ -1,7 +1,7 @@
 // The page's parameter descriptors and the definition built from them. Every
 // descriptor comes from the engine's parameter list, in engine order, so the
 // page can never disagree with the engine about a label, range or default.
-import { PARAMS, SOURCE_LABELS } from "../../app/synths/kelo/params.mjs";
+import { MOD_SOURCES, PARAMS } from "../../app/synths/kelo/params.mjs";
 import { migrate, patchToValues } from "../../presets/patch.mjs";
 
 // A numeric descriptor; modulatable unless the extra fields say otherwise.
@@ -19,22 +19,17 @@ function targetParam(key, label) {
   return { key, label, value: "", target: true, mod: false };
 }
 
-// The twelve modulation sources in engine order.
-const SOURCE_KEYS = [
-  "NONE", "LFO1", "LFO2", "VELOCITY", "RANDOM", "STEP", "MODWHEEL", "AFTERTOUCH",
-  "MACRO1", "MACRO2", "MACRO3", "MACRO4",
-];
+// The twelve modulation sources in engine order, each with its colour.
 const SOURCE_COLORS = [
   "#999", "#ffb340", "#ff7a59", "#3ad1ff", "#7c8cff", "#ff5fa2", "#5be37a", "#e6d55a",
   "#c58bff", "#40e0c0", "#ffd166", "#ff9f1c",
 ];
-const BIPOLAR_SOURCES = new Set(["LFO1", "LFO2", "RANDOM"]);
 
-export const SOURCES = SOURCE_KEYS.map((key, index) => ({
+export const SOURCES = MOD_SOURCES.map(({ key, label, bipolar }, index) => ({
   index,
   key,
-  label: SOURCE_LABELS[index],
-  bipolar: BIPOLAR_SOURCES.has(key),
+  label,
+  bipolar,
   color: SOURCE_COLORS[index],
 }));
 

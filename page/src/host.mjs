@@ -1,5 +1,7 @@
 // The host object: the panel's one way to the plug-in.
-export const RHYTHM_KEY = 120;
+import { RHYTHM_KEY } from "../../app/synths/kelo/params.mjs";
+
+export { RHYTHM_KEY };
 const LISTEN_MS = 3500;
 
 // The page's rhythm play state (the Play rhythm button drives it).

@@ -1,8 +1,8 @@
 // The Pads page: the pad tiles with pad copy, and the selected pad editor.
-import { MODEL_LABELS } from "../../app/synths/kelo/params.mjs";
+import { MODEL_LABELS, SLOT_NOTES } from "../../app/synths/kelo/params.mjs";
 import { buildOptions, h, iconButton, svg } from "./dom.mjs";
 
-export const PAD_NOTES = [36, 38, 42, 46, 39, 37, 45, 49];
+export const PAD_NOTES = SLOT_NOTES;
 export const SAMPLE_MODEL = 18;
 const COPY_FIELDS = ["Model", "Tune", "Decay", "Tone", "Snap", "Noise", "Bend", "Color", "Level", "Pan", "Send", "Choke"];
 const COPY_DRAG_PX = 6;

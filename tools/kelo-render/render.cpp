@@ -73,7 +73,7 @@ bool renderNotes(EngineInstance& engine, const RenderOptions& options, WavWriter
                  RenderStats& stats) {
   const int64_t total = totalFrames(engine, options);
   std::vector<ScheduledNote> notes = schedule(options);
-  const int rhythmKey = 120 + options.variation;
+  const int rhythmKey = RHYTHM_KEY + options.variation;
   if (options.playOnce > 0) engine.setPlayOnce(options.playOnce);
   if (options.rhythmBars > 0) {
     // The key goes down before any note of frame 0 and the rhythm stops where its

@@ -1,10 +1,17 @@
-// Writes two headers from params.mjs:
+// Writes three headers from params.mjs:
+//   the numbers every layer shares, constants only (kelo_constants.h: counts,
+//   strides, modulation sources, pad notes, the first rhythm key, buffer sizes,
+//   the plug-in's host-side parameters),
 //   the engine's parameter table (`Param`, PARAM_DEFAULTS, PARAM_INFO, PARAM_KEYS),
 //   the host-side descriptors (names, units, kinds, ranges, value lists, and
 //   listPosition: the position of an engine value in its list).
-//   node gen_params_table.mjs TABLE.h DESCRIPTORS.h
+//   node gen_params_table.mjs CONSTANTS.h TABLE.h DESCRIPTORS.h
 import { writeFileSync } from "node:fs";
-import { PARAMS } from "./params.mjs";
+import {
+  BLOCK_FRAMES, FIRST_SLOT, HOST_SIDE_PARAMS, INSTRUMENT_STRIDE, LANE_COUNT, LANE_STRIDE, LFO_COUNT,
+  LFO_STRIDE, MACRO_COUNT, MOD_SOURCES, PAD_COUNT, PAD_SAMPLE_FRAMES, PARAMS, PATTERN_MAX_HITS,
+  RHYTHM_KEY, SLOT_COUNT, SLOT_NOTES, SLOT_STRIDE,
+} from "./params.mjs";
 
 const KINDS = { plain: 0, log: 1, integer: 2, list: 3 };
 
@@ -14,11 +21,81 @@ function floatLiteral(value) {
   return /[.e]/.test(text) ? `${text}f` : `${text}.0f`;
 }
 
+// A C++ string literal (UTF-8 as written).
+const text = (value) => JSON.stringify(value);
+
+const constants = [
+  "// Generated from app/synths/kelo/params.mjs by gen_params_table.mjs. Do not edit.",
+  "// The numbers every layer shares (engine, sandbox, plug-in, tools, tests); the",
+  "// page imports the same from params.mjs. Constants only: no engine state.",
+  "#pragma once",
+  "",
+  "namespace kelo {",
+  "",
+  `inline constexpr int PARAM_COUNT = ${PARAMS.length};`,
+  `inline constexpr int PAD_COUNT = ${PAD_COUNT};`,
+  `inline constexpr int LANE_COUNT = ${LANE_COUNT};`,
+  `inline constexpr int LFO_COUNT = ${LFO_COUNT};`,
+  `inline constexpr int MACRO_COUNT = ${MACRO_COUNT};`,
+  `inline constexpr int SLOT_COUNT = ${SLOT_COUNT};`,
+  "",
+  "// Pad n's entries start at INSTRUMENT_STRIDE · (n − 1), lane n's at",
+  "// P_r1Mode + LANE_STRIDE · (n − 1), LFO n's at P_l1Wave + LFO_STRIDE · (n − 1),",
+  "// matrix slot n's at FIRST_SLOT + SLOT_STRIDE · (n − 1).",
+  `inline constexpr int INSTRUMENT_STRIDE = ${INSTRUMENT_STRIDE};`,
+  `inline constexpr int LANE_STRIDE = ${LANE_STRIDE};`,
+  `inline constexpr int LFO_STRIDE = ${LFO_STRIDE};`,
+  `inline constexpr int SLOT_STRIDE = ${SLOT_STRIDE};`,
+  `inline constexpr int FIRST_SLOT = ${FIRST_SLOT};`,
+  "",
+  "// Modulation sources, the values of a slot's Src and Via entries.",
+  "enum Source : int {",
+  ...MOD_SOURCES.map((source, index) => `  S_${source.key} = ${index},`),
+  `  S_COUNT = ${MOD_SOURCES.length}`,
+  "};",
+  "// A bipolar source swings −1 … 1, the others 0 … 1.",
+  `inline constexpr bool SOURCE_BIPOLAR[S_COUNT] = {${MOD_SOURCES.map((s) => String(s.bipolar)).join(", ")}};`,
+  "",
+  "// The MIDI note of each pad (slot); notes from RHYTHM_KEY up are rhythm keys.",
+  `inline constexpr int SLOT_NOTES[PAD_COUNT] = {${SLOT_NOTES.join(", ")}};`,
+  `inline constexpr int RHYTHM_KEY = ${RHYTHM_KEY};`,
+  "",
+  "// The engine renders at most BLOCK_FRAMES per call; a pad block holds its frame",
+  "// count and at most PAD_SAMPLE_FRAMES samples; a pattern holds its hit count and",
+  "// at most PATTERN_MAX_HITS hits (time in steps, slot, velocity).",
+  `inline constexpr int BLOCK_FRAMES = ${BLOCK_FRAMES};`,
+  `inline constexpr int PAD_SAMPLE_FRAMES = ${PAD_SAMPLE_FRAMES};`,
+  "inline constexpr int PAD_BLOCK_LENGTH = PAD_SAMPLE_FRAMES + 1;",
+  `inline constexpr int PATTERN_MAX_HITS = ${PATTERN_MAX_HITS};`,
+  "inline constexpr int PATTERN_LENGTH = 1 + 3 * PATTERN_MAX_HITS;",
+  "",
+  "// The plug-in's host-side parameters, host indices 0 … HOST_SIDE_COUNT − 1; host",
+  "// index HOST_SIDE_COUNT + i is engine parameter i. A value list is by position.",
+  "struct HostSideParam {",
+  "  const char* symbol;",
+  "  const char* name;",
+  "  float min, max, defaultValue;",
+  "  int labelCount;",
+  "  const char* const* labels;",
+  "};",
+  ...HOST_SIDE_PARAMS.filter((p) => p.labels.length > 0).map((p) =>
+    `inline constexpr const char* ${p.symbol.toUpperCase()}_LABELS[] = {${p.labels.map(text).join(", ")}};`),
+  `inline constexpr int HOST_SIDE_COUNT = ${HOST_SIDE_PARAMS.length};`,
+  "inline constexpr HostSideParam HOST_SIDE_PARAMS[HOST_SIDE_COUNT] = {",
+  ...HOST_SIDE_PARAMS.map((p) => `    {${text(p.symbol)}, ${text(p.name)}, ${floatLiteral(p.min)}, ${floatLiteral(p.max)}, ` +
+    `${floatLiteral(p.default)}, ${p.labels.length}, ${p.labels.length ? p.symbol.toUpperCase() + "_LABELS" : "nullptr"}},`),
+  "};",
+  "",
+  "}  // namespace kelo",
+  "",
+];
+
 const lines = [
   "// Generated from app/synths/kelo/params.mjs by gen_params_table.mjs. Do not edit.",
   "#pragma once",
   "",
   '#include "core.h"',
+  '#include "kelo_constants.h"',
   "",
   "namespace kelo {",
   "",
@@ -26,8 +103,6 @@ const lines = [
   ...PARAMS.map((param, index) => `  P_${param.key} = ${index},`),
   `  P_COUNT = ${PARAMS.length}`,
   "};",
-  "",
-  `inline constexpr int PARAM_COUNT = ${PARAMS.length};`,
   "",
   "inline constexpr float PARAM_DEFAULTS[PARAM_COUNT] = {",
   ...PARAMS.map((param) => `    ${floatLiteral(param.default)},  // ${param.key}`),
@@ -45,9 +120,6 @@ const lines = [
   "}  // namespace kelo",
   "",
 ];
-
-// A C++ string literal (UTF-8 as written).
-const text = (value) => JSON.stringify(value);
 
 // Value lists are shared between parameters that use the same one.
 const lists = new Map();
@@ -108,10 +180,11 @@ const descriptors = [
   "",
 ];
 
-const [tableOutput, descriptorsOutput] = process.argv.slice(2);
-if (!tableOutput || !descriptorsOutput) {
-  console.error("usage: node gen_params_table.mjs TABLE.h DESCRIPTORS.h");
+const [constantsOutput, tableOutput, descriptorsOutput] = process.argv.slice(2);
+if (!constantsOutput || !tableOutput || !descriptorsOutput) {
+  console.error("usage: node gen_params_table.mjs CONSTANTS.h TABLE.h DESCRIPTORS.h");
   process.exit(2);
 }
+writeFileSync(constantsOutput, constants.join("\n"));
 writeFileSync(tableOutput, lines.join("\n"));
 writeFileSync(descriptorsOutput, descriptors.join("\n"));

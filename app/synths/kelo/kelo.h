@@ -11,13 +11,10 @@
 
 namespace kelo {
 
-inline constexpr int SLOTS = 8;           // pads, one voice each
-inline constexpr int BLOCK_SIZE = 128;    // the output buffers' length
-inline constexpr int PAD_SAMPLE_FRAMES = 144000;
+inline constexpr int SLOTS = PAD_COUNT;         // pads, one voice each
+inline constexpr int BLOCK_SIZE = BLOCK_FRAMES;  // the output buffers' length
 inline constexpr int PAD_SAMPLE_RATE = 48000;
 inline constexpr float SAMPLE_FADE_SECONDS = 0.03f;
-inline constexpr int RHYTHM_KEY = 120;
-inline constexpr int SLOT_NOTES[SLOTS] = {36, 38, 42, 46, 39, 37, 45, 49};
 
 // One pad's voice.
 struct Drum {
@@ -122,7 +119,6 @@ inline Reverb reverb;
 enum LaneMode : int { LANE_OFF = 0, LANE_GROOVE = 1, LANE_EUCLID = 2, LANE_STEPS = 3 };
 
 inline constexpr int QUEUE_SIZE = 24;  // eight pads with a roll of three each
-inline constexpr int PATTERN_MAX_HITS = 4096;
 
 struct Player {
   bool running;

@@ -51,9 +51,47 @@ export const GROOVE_LABELS = [
   "Jungle",
 ];
 
-export const SOURCE_LABELS = [
-  "—", "LFO 1", "LFO 2", "Velocity", "Random", "Step", "Mod wheel", "Aftertouch",
-  "Macro 1", "Macro 2", "Macro 3", "Macro 4",
+// The modulation sources in engine order (the engine's S_<key>): a bipolar
+// source swings −1 … 1, the others 0 … 1.
+export const MOD_SOURCES = [
+  { key: "NONE", label: "—", bipolar: false },
+  { key: "LFO1", label: "LFO 1", bipolar: true },
+  { key: "LFO2", label: "LFO 2", bipolar: true },
+  { key: "VELOCITY", label: "Velocity", bipolar: false },
+  { key: "RANDOM", label: "Random", bipolar: true },
+  { key: "STEP", label: "Step", bipolar: false },
+  { key: "MODWHEEL", label: "Mod wheel", bipolar: false },
+  { key: "AFTERTOUCH", label: "Aftertouch", bipolar: false },
+  { key: "MACRO1", label: "Macro 1", bipolar: false },
+  { key: "MACRO2", label: "Macro 2", bipolar: false },
+  { key: "MACRO3", label: "Macro 3", bipolar: false },
+  { key: "MACRO4", label: "Macro 4", bipolar: false },
+];
+export const SOURCE_LABELS = MOD_SOURCES.map((source) => source.label);
+
+// The MIDI note of each pad (slot): General MIDI drum keys. Notes from
+// RHYTHM_KEY up are rhythm keys, one per take.
+export const SLOT_NOTES = [36, 38, 42, 46, 39, 37, 45, 49];
+export const RHYTHM_KEY = 120;
+
+// Sizes the engine, its sandbox, the plug-in and the page share: the engine
+// renders at most BLOCK_FRAMES per call, a pad holds PAD_SAMPLE_FRAMES samples
+// (3 s at 48 kHz) after its frame count, a pattern at most PATTERN_MAX_HITS hits.
+export const BLOCK_FRAMES = 128;
+export const PAD_SAMPLE_FRAMES = 144000;
+export const PATTERN_MAX_HITS = 4096;
+
+// The plug-in's host-side parameters, host indices 0 … 4; host index
+// HOST_SIDE_PARAMS.length + i is engine parameter i. `labels`: a value list by
+// position (0, 1, 2 …).
+export const HOST_SIDE_PARAMS = [
+  { symbol: "pluginRhythm", name: "Rhythm", min: 0, max: 1, default: 0,
+    labels: ["Off (pads only)", "With transport"] },
+  { symbol: "pluginVariation", name: "Rhythm Variation", min: 0, max: 7, default: 0, labels: [] },
+  { symbol: "pluginPatternBars", name: "Pattern Bars", min: 0, max: 5, default: 2,
+    labels: ["1 bar", "2 bars", "4 bars", "8 bars", "16 bars", "32 bars"] },
+  { symbol: "pluginWritePattern", name: "Write MIDI Pattern", min: 0, max: 1, default: 0, labels: [] },
+  { symbol: "pluginRhythmRunning", name: "Rhythm Running", min: 0, max: 1, default: 0, labels: [] },
 ];
 
 export const LISTS = {
