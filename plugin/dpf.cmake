@@ -28,7 +28,7 @@ if(NOT EXISTS ${KELO_DPF_SOURCE}/distrho/DistrhoPluginMain.cpp)
 endif()
 
 # Copy and patch once per change of the version or of a patch.
-file(GLOB KELO_DPF_PATCHES ${CMAKE_CURRENT_LIST_DIR}/dpf-patches/*.patch)
+file(GLOB KELO_DPF_PATCHES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/dpf-patches/*.patch)
 list(SORT KELO_DPF_PATCHES)
 set(dpf_stamp_text "${KELO_DPF_VERSION}")
 foreach(patch ${KELO_DPF_PATCHES})
