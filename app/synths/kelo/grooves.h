@@ -10,6 +10,9 @@ inline constexpr int STEPS_MAX = 16;
 struct Groove {
   int length;  // steps in each row: 16, or 12 for the triple-metre groove
   const char* rows[8];
+  // Beats per step when the groove fixes its own step (its bar is always
+  // `length` steps of it); 0: the Step and Steps parameters decide.
+  float stepBeats = 0.0f;
 };
 
 // clang-format off
@@ -35,7 +38,7 @@ inline constexpr Groove GROOVES[GROOVE_COUNT] = {
   // 9 Maqsum
   {16, {"9.......9.......", "..9...9.....9...", "....5.......5.5.", "......5.......5.", "9.....9.......5.", "..5...5.5...5.5.", ".5.5.5.5.5.5.5.5", "9...5...9...5..."}},
   // 10 Bembé 12/8
-  {12, {"9.....9.....", "...7.....7..", "755755755755", "..5.....5...", "...7.....7..", "9.9.99.9.9.9", "..7..7..7..7", "9.9.99.9.9.9"}},
+  {12, {"9.....9.....", "...7.....7..", "755755755755", "..5.....5...", "...7.....7..", "9.9.99.9.9.9", "..7..7..7..7", "9.9.99.9.9.9"}, 0.33333334f},
   // 11 Bossa nova
   {16, {"9..7....9..7....", "....5.......5...", "7575757575757575", "..............5.", "........5.......", "9..9..9...9..9..", "..5...5...5...5.", "9..............."}},
   // 12 Tribal toms

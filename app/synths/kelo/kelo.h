@@ -148,7 +148,6 @@ inline float patternOut[1 + 3 * PATTERN_MAX_HITS];  // count, then (step time, s
 void hit(int slot, float velocity);
 void renderDrums(float* left, float* right, float* send, int frames);
 float readPadSample(int slot, Drum& voice, int frame);
-inline float square(float phase) { return fract(phase) < 0.5f ? 1.0f : -1.0f; }
 
 // Modulation (modulation.cpp)
 
@@ -156,7 +155,7 @@ void updateLfos(int frames);
 void updateMod(int slot);
 void updateBlockMod();
 
-// Keys (kelo.cpp)
+// Keys (entry_points.cpp)
 
 int slotOfNote(int note);
 int padOfKey(int note);

@@ -40,14 +40,16 @@ int grooveIndex() { return truncInt(clampf(params[P_groove], 0.0f, GROOVE_COUNT 
 
 u32 seedValue() { return truncU32(params[P_seed]); }
 
-// Groove 10 is in 12/8: always 12 steps of a triplet eighth.
+// A groove in 12/8 fixes its bar: 12 steps of a triplet eighth.
 int stepLength() {
-  if (grooveIndex() == 10) return 12;
+  const Groove& groove = GROOVES[grooveIndex()];
+  if (groove.stepBeats > 0.0f) return groove.length;
   return truncInt(clampf(params[P_length], 4.0f, 16.0f));
 }
 
 float stepBeatsNow() {
-  if (grooveIndex() == 10) return 0.33333334f;
+  const Groove& groove = GROOVES[grooveIndex()];
+  if (groove.stepBeats > 0.0f) return groove.stepBeats;
   int division = truncInt(params[P_rate]);
   return division >= 4 && division <= 10 ? SYNC_BEATS[division] : 0.25f;
 }

@@ -163,6 +163,9 @@ float readPadSample(int slot, Drum& voice, int frame) {
 
 namespace {
 
+// A square wave: +1 in the first half of each cycle, −1 in the second.
+float square(float phase) { return fract(phase) < 0.5f ? 1.0f : -1.0f; }
+
 // The sum of `N` square-wave partials, each phase advanced by its step first.
 template <int N>
 float squareSum(float (&phase)[6], const float (&step)[6]) {

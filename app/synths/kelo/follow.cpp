@@ -13,7 +13,7 @@ void rhythmFollow(int variation, float songBeats, int playing, int frames) {
     return;
   }
   // Half a step of slack before the player's own clock counts as out of step.
-  float tolerance = grooveIndex() == 10 ? 0.16666667f : 0.5f * stepBeatsNow();
+  float tolerance = 0.5f * stepBeatsNow();
   playOnceActive = false;  // a transport-driven run never ends by play once
 
   bool inStep = followRunning && absf(songBeats - followExpectedBeats) <= tolerance &&
