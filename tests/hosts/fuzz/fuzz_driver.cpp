@@ -79,17 +79,7 @@ std::string randomBytes(Rng& rng, size_t count, bool zeros = false) {
   return out;
 }
 
-std::string base64(const std::string& bytes) {
-  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t group = 0;
-    for (size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
-    for (size_t k = 0; k < 4; ++k) out += k <= n ? ALPHABET[group >> (18 - 6 * k) & 63] : '=';
-  }
-  return out;
-}
+using kelo::hosts::base64;
 
 // Float bit patterns that poison arithmetic, and a few ordinary ones.
 constexpr uint32_t SPECIAL_BITS[] = {

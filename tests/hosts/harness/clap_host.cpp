@@ -237,18 +237,4 @@ std::unique_ptr<PluginHost> openClap(const std::string& path, double sampleRate,
   return std::make_unique<ClapHost>(path, sampleRate, maxBlock, onClose);
 }
 
-std::vector<MidiMessage> noteOn(uint32_t frame, int note, int velocity, int channel) {
-  return {midi(frame, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note), static_cast<uint8_t>(velocity))};
-}
-
-MidiMessage midi(uint32_t frame, uint8_t status, uint8_t d1, uint8_t d2) {
-  MidiMessage m;
-  m.frame = frame;
-  m.size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
-  m.bytes[0] = status;
-  m.bytes[1] = d1;
-  m.bytes[2] = d2;
-  return m;
-}
-
 }  // namespace kelo::hosts

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelo::hosts {
@@ -92,5 +93,8 @@ int vst3LastOutputChanges(PluginHost& host);
 // The helpers tests share.
 std::vector<MidiMessage> noteOn(uint32_t frame, int note, int velocity, int channel = 0);
 MidiMessage midi(uint32_t frame, uint8_t status, uint8_t d1, uint8_t d2);
+// Standard Base64 (with padding) of raw bytes.
+std::string base64(std::string_view bytes);
+std::string base64(const std::vector<uint8_t>& bytes);
 
 }  // namespace kelo::hosts

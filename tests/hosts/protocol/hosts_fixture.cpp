@@ -112,21 +112,6 @@ bool stateValue(const std::vector<uint8_t>& state, const std::string& key, std::
   return false;
 }
 
-std::string base64(const std::vector<uint8_t>& bytes) {
-  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t b0 = bytes[i], b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0,
-                   b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-    const uint32_t group = b0 << 16 | b1 << 8 | b2;
-    out += ALPHABET[group >> 18 & 63];
-    out += ALPHABET[group >> 12 & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[group >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? ALPHABET[group & 63] : '=';
-  }
-  return out;
-}
-
 std::vector<uint8_t> floatBytes(const std::vector<float>& samples) {
   std::vector<uint8_t> bytes(samples.size() * 4);
   std::memcpy(bytes.data(), samples.data(), bytes.size());

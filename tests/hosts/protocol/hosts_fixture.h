@@ -40,8 +40,6 @@ std::vector<uint8_t> stateStream(const std::vector<std::pair<std::string, std::s
 // The value of `key` inside a saved state stream's states ("" and false when absent).
 bool stateValue(const std::vector<uint8_t>& state, const std::string& key, std::string& value);
 
-// Standard Base64 of raw bytes.
-std::string base64(const std::vector<uint8_t>& bytes);
 // The bytes of float32 samples, little-endian as the pad values carry them.
 std::vector<uint8_t> floatBytes(const std::vector<float>& samples);
 // A pad value (id|Base64 name|Base64 samples) holding sampleBytes.
