@@ -151,6 +151,8 @@ class ClapHost final : public PluginHost {
     pending.push_back(e);
   }
 
+  bool setValueFromEditor(int, double) override { return false; }  // values travel as events only
+
   int programCount() override { return 0; }
   std::string programName(int) override { return ""; }
   bool loadProgram(int) override { return false; }

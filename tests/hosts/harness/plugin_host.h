@@ -51,6 +51,10 @@ class PluginHost {
   // Applied at the start of the next process call (VST3: as a parameter change
   // at frame 0; CLAP: as a parameter event at frame 0).
   virtual void setValue(int index, double plain) = 0;
+  // A value set the way a host's editor sets it on its own thread, outside the
+  // process call: VST3 through the edit controller alone (safe to call while
+  // another thread processes). False where the format has no such path (CLAP).
+  virtual bool setValueFromEditor(int index, double plain) = 0;
 
   // Programs: the host's preset list (VST3: the program list, CLAP: none).
   virtual int programCount() = 0;

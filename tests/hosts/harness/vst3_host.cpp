@@ -328,6 +328,12 @@ class Vst3Host final : public PluginHost {
     inputChanges.queueFor(id)->points.emplace_back(0, normalized);
   }
 
+  bool setValueFromEditor(int index, double plain) override {
+    const v3_param_id id = parameters.at(index).id;
+    const double normalized = v3_cpp_obj(controller)->plain_parameter_to_normalised(controller, id, plain);
+    return v3_cpp_obj(controller)->set_parameter_normalised(controller, id, normalized) == V3_OK;
+  }
+
   int programCount() override {
     if (!units) return 0;
     v3_program_list_info list{};
