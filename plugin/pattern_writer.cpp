@@ -1,12 +1,10 @@
 #include "pattern_writer.hpp"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "midi_file.h"
+#include "whole_file.h"
 
 namespace kelo {
 namespace {
@@ -52,30 +51,6 @@ std::string userDirsEntry(const std::string& home) {
     if (isAbsolute(value)) return value;
   }
   return "";
-}
-
-// The file appears under its name only once all of it is written: it is written
-// under a hidden name of its own (no two writers share one), then renamed over
-// the name, so a process that dies mid-write or a full disk leaves no half-written
-// pattern, and two writes of one name leave one whole file, the later one. (No
-// fsync: a pattern can be written again, and a busy disk would hold the file back
-// for seconds.)
-bool writeWhole(const std::string& folder, const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temporary = folder + "/.kelo-pattern-XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fchmod(fd, 0644) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -121,7 +96,7 @@ std::string writePatternFile(const PatternJob& job) {
   localtime_r(&now, &local);
   const std::string path = folder + "/" + patternFileName(job.name, job.variation, job.bars, local);
 
-  return writeWhole(folder, path, bytes) ? path : "";
+  return writeFileWhole(path, bytes) ? path : "";
 }
 
 bool startPatternWorker(PatternJob&& job) noexcept {

@@ -1,11 +1,10 @@
 #include "pattern_file.h"
 
-#include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "kelo_descriptors.h"
 #include "midi_file.h"
+#include "whole_file.h"
 
 namespace kelo::render {
 
@@ -23,16 +22,7 @@ std::string writePatternFile(EngineInstance& engine, const RenderOptions& option
       encodePatternFile(pattern + 1, count, engine.stepBeats(), engine.steps(), options.rhythmBars,
                         options.tempo, patternTrackName(engine));
 
-  std::string temporary = options.midiOut + ".partial";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return "cannot write " + options.midiOut;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  written = std::fclose(file) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), options.midiOut.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return "cannot write " + options.midiOut;
-  }
-  return "";
+  return writeFileWhole(options.midiOut, bytes) ? "" : "cannot write " + options.midiOut;
 }
 
 }  // namespace kelo::render

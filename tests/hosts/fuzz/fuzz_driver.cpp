@@ -53,9 +53,7 @@ using Rng = std::mt19937_64;
 
 constexpr double RATE = 48000.0;
 constexpr int BLOCK = 512;
-constexpr int HOST_SIDE = 5;  // host index 5 + i is engine parameter i
-constexpr const char* HOST_SIDE_SYMBOLS[HOST_SIDE] = {"pluginRhythm", "pluginVariation", "pluginPatternBars",
-                                                      "pluginWritePattern", "pluginRhythmRunning"};
+constexpr int HOST_SIDE = kelo::HOST_SIDE_COUNT;  // host index HOST_SIDE + i is engine parameter i
 constexpr int PROGRAMS = 73;
 constexpr int REOPEN_EVERY = 64;  // inputs per instance
 constexpr int SHOWN = 8;          // findings printed per count
@@ -185,7 +183,7 @@ std::pair<std::string, std::string> storedParameter(Rng& rng) {
   std::string symbol;
   double lo = 0.0, hi = 1.0;
   if (index < 0) {
-    symbol = HOST_SIDE_SYMBOLS[index + HOST_SIDE];
+    symbol = kelo::HOST_SIDE_PARAMS[index + HOST_SIDE].symbol;
     hi = 7.0;
   } else if (index < kelo::PARAM_COUNT) {
     const kelo::ParamDescriptor& d = kelo::PARAM_DESCRIPTORS[index];

@@ -16,15 +16,13 @@ namespace {
 
 using States = std::vector<std::pair<std::string, std::string>>;
 
-constexpr const char* HOST_SIDE_SYMBOLS[HOST_SIDE] = {"pluginRhythm", "pluginVariation", "pluginPatternBars",
-                                                      "pluginWritePattern", "pluginRhythmRunning"};
 constexpr int PAD1_SOUND = HOST_SIDE + 0;  // "Pad 1 Sound"
 constexpr float SAMPLE_SOUND = 18.0f;      // its list position "Sample"
 
 // Every stored parameter of a project, each with the same text.
 States everyParameter(const std::string& text) {
   States values;
-  for (const char* symbol : HOST_SIDE_SYMBOLS) values.push_back({symbol, text});
+  for (const HostSideParam& p : HOST_SIDE_PARAMS) values.push_back({p.symbol, text});
   for (const ParamDescriptor& d : PARAM_DESCRIPTORS) values.push_back({d.key, text});
   return values;
 }
