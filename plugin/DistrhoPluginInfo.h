@@ -8,7 +8,15 @@
 #define DISTRHO_PLUGIN_URI "https://dunmere.com/plugins/kelo"
 #define DISTRHO_PLUGIN_CLAP_ID "com.dunmere.kelo"
 
-#define DISTRHO_PLUGIN_HAS_UI 0
+// The editor: an X11 child window of the host's window that the web view helper
+// embeds into (no toolkit inside the host's process).
+#define DISTRHO_PLUGIN_HAS_UI 1
+#define DISTRHO_PLUGIN_HAS_EXTERNAL_UI 1
+#define DISTRHO_PLUGIN_HAS_EMBED_UI 1
+#define DISTRHO_UI_USER_RESIZABLE 1
+// The editor's size before the display's scale factor.
+#define DISTRHO_UI_DEFAULT_WIDTH 1240
+#define DISTRHO_UI_DEFAULT_HEIGHT 860
 #define DISTRHO_PLUGIN_IS_RT_SAFE 1
 #define DISTRHO_PLUGIN_IS_SYNTH 1
 #define DISTRHO_PLUGIN_NUM_INPUTS 0

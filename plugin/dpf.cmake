@@ -43,7 +43,7 @@ endif()
 if(NOT dpf_stamp_old STREQUAL dpf_stamp_text)
   file(REMOVE_RECURSE ${KELO_DPF_DIR})
   file(MAKE_DIRECTORY ${KELO_DPF_DIR}/utils)
-  file(COPY ${KELO_DPF_SOURCE}/distrho DESTINATION ${KELO_DPF_DIR})
+  file(COPY ${KELO_DPF_SOURCE}/distrho ${KELO_DPF_SOURCE}/dgl DESTINATION ${KELO_DPF_DIR})
   file(COPY ${KELO_DPF_SOURCE}/utils/lv2-ttl-generator DESTINATION ${KELO_DPF_DIR}/utils)
   foreach(patch ${KELO_DPF_PATCHES})
     execute_process(COMMAND patch -p1 --forward --batch --silent -i ${patch}
@@ -93,7 +93,10 @@ function(kelo_add_plugin NAME)
   target_link_libraries(${NAME}_dsp PUBLIC ${ARG_LINK} kelo_files Threads::Threads)
   add_dependencies(${NAME}_dsp kelo_params_table ${KELO_PROGRAMS_TARGET})
 
-  set(main ${KELO_DPF_DIR}/distrho/DistrhoPluginMain.cpp)
+  # Every binary carries the editor: the framework's UI entry, our UI class and
+  # the page; the web view helper program is copied beside the binary.
+  set(main ${KELO_DPF_DIR}/distrho/DistrhoPluginMain.cpp ${KELO_DPF_DIR}/distrho/DistrhoUIMain.cpp
+           ${KELO_EDITOR_UI_SOURCES})
   foreach(format ${ARG_FORMATS})
     set(target ${NAME}_${format})
     if(format STREQUAL "jack")
@@ -111,8 +114,14 @@ function(kelo_add_plugin NAME)
       # out from under it (and the instance's destructor must not wait for a disk).
       target_link_options(${target} PRIVATE -Wl,--version-script=${ARG_EXPORTS} -Wl,-z,nodelete)
     endif()
-    target_link_libraries(${target} PRIVATE ${NAME}_dsp ${CMAKE_DL_LIBS})
+    target_link_libraries(${target} PRIVATE ${NAME}_dsp ${KELO_EDITOR_UI_LIBRARIES} ${CMAKE_DL_LIBS})
+    target_include_directories(${target} PRIVATE ${KELO_EDITOR_INCLUDES})
+    target_compile_definitions(${target} PRIVATE HAVE_X11)
     target_compile_options(${target} PRIVATE ${KELO_PLUGIN_COMPILE_OPTIONS} -w)
+    add_dependencies(${target} ${KELO_WEBVIEW_TARGET})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${KELO_WEBVIEW_TARGET}> $<TARGET_FILE_DIR:${target}>/kelo-webview
+      COMMENT "Placing the editor's web view helper beside ${target}")
     target_link_options(${target} PRIVATE ${KELO_PLUGIN_LINK_OPTIONS})
 
     if(format STREQUAL "vst3")

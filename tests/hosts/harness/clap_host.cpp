@@ -1,22 +1,31 @@
 // The CLAP side of the harness, on the clap headers DPF ships: entry, factory,
-// plug-in, the params and state extensions, and event lists of our own.
+// plug-in, the params and state extensions, event lists of our own, and the
+// editor: the host's gui and timer-support extensions (DPF's gui asks for both;
+// its timer is the editor's idle call) around the plug-in's gui extension.
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "clap/entry.h"
+#include "clap/ext/gui.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
+#include "clap/ext/timer-support.h"
 #include "clap/plugin-factory.h"
+#include "editor_loop.h"
 #include "plugin_host.h"
+#include "x11_window.h"
 
 namespace kelo::hosts {
 namespace {
 
-const void* CLAP_ABI hostExtension(const clap_host_t*, const char*) { return nullptr; }
 void CLAP_ABI hostRequest(const clap_host_t*) {}
 
 union AnyEvent {
@@ -39,15 +48,27 @@ struct InputEvents {
   }
 };
 
+// What the plug-in sends out of process(): parameter values and gestures (DPF
+// queues its editor's edits and hands them over here, in the next block).
 struct OutputEvents {
+  struct Param {
+    uint16_t type;
+    clap_id id;
+    double value;
+  };
   clap_output_events_t list;
-  std::vector<clap_event_param_value_t> values;
+  std::vector<Param> params;
 
   OutputEvents() : list{this, push} {}
   static bool CLAP_ABI push(const clap_output_events_t* list, const clap_event_header_t* event) {
     OutputEvents* self = static_cast<OutputEvents*>(list->ctx);
-    if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE)
-      self->values.push_back(*reinterpret_cast<const clap_event_param_value_t*>(event));
+    if (event->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+    if (event->type == CLAP_EVENT_PARAM_VALUE) {
+      const auto* value = reinterpret_cast<const clap_event_param_value_t*>(event);
+      self->params.push_back({event->type, value->param_id, value->value});
+    } else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END) {
+      self->params.push_back({event->type, reinterpret_cast<const clap_event_param_gesture_t*>(event)->param_id, 0.0});
+    }
     return true;
   }
 };
@@ -87,8 +108,8 @@ class ClapHost final : public PluginHost {
     auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (!factory || factory->get_plugin_count(factory) < 1) throw std::runtime_error("no plug-in");
     const clap_plugin_descriptor_t* descriptor = factory->get_plugin_descriptor(factory, 0);
-    host = clap_host_t{CLAP_VERSION, this, "kelo-harness", "Kelo", "", "1", hostExtension, hostRequest,
-                       hostRequest, hostRequest};
+    host = clap_host_t{CLAP_VERSION, this, "kelo-harness", "Kelo", "", "1", extension, hostRequest,
+                       hostRequest, requestCallback};
     plugin = factory->create_plugin(factory, &host, descriptor->id);
     if (!plugin || !plugin->init(plugin)) throw std::runtime_error("cannot create the plug-in");
     params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
@@ -116,6 +137,7 @@ class ClapHost final : public PluginHost {
   }
 
   ~ClapHost() override {
+    closeEditor();
     if (plugin) {
       plugin->stop_processing(plugin);
       plugin->deactivate(plugin);
@@ -203,6 +225,7 @@ class ClapHost final : public PluginHost {
     data.out_events = &out.list;
     plugin->process(plugin, &data);
     steadyTime += frames;
+    recordEdits(out.params);
   }
 
   std::vector<uint8_t> saveState(int chunk) override {
@@ -221,7 +244,174 @@ class ClapHost final : public PluginHost {
 
   void* symbol(const char* name) override { return dlsym(library, name); }
 
+  bool openEditor(int x, int y) override {
+    if (editorIsOpen) return true;
+    gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    if (!gui || !gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false)) return false;
+    guiThread = std::this_thread::get_id();
+    if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
+    uint32_t w = 0, h = 0;
+    if (!gui->get_size(plugin, &w, &h) || !(window = HostWindow::open(x, y, w, h, "Kelo test host"))) {
+      gui->destroy(plugin);
+      return false;
+    }
+    width = w;
+    height = h;
+    destroyedByPlugin = closeRequested = false;
+    editorIsOpen = true;  // resize requests are answered from here on
+    clap_window_t parent{};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = window->id();
+    if (!gui->set_parent(plugin, &parent)) {
+      abandonEditor();
+      return false;
+    }
+    // The size once the editor exists inside its parent.
+    if (gui->get_size(plugin, &w, &h) && w > 0 && h > 0 && (w != width || h != height)) {
+      width = w;
+      height = h;
+      window->resize(w, h);
+    }
+    if (!gui->show(plugin)) {
+      gui->hide(plugin);
+      abandonEditor();
+      return false;
+    }
+    return true;
+  }
+
+  void closeEditor() override {
+    if (!editorIsOpen) return;
+    if (!destroyedByPlugin) gui->hide(plugin);
+    gui->destroy(plugin);
+    report = EditorCloseReport{};
+    report.childWindows = window->childCount();
+    report.timers = static_cast<int>(timerIds.size());
+    forgetEditor();
+  }
+
+  bool editorOpen() override { return editorIsOpen; }
+  unsigned long editorWindow() override { return window ? window->id() : 0; }
+  void editorSize(uint32_t& w, uint32_t& h) override {
+    w = width;
+    h = height;
+  }
+
+  void idle() override {
+    if (callbackRequested.exchange(false)) plugin->on_main_thread(plugin);
+    if (editorIsOpen) {
+      std::lock_guard<std::mutex> lock(pendingLock);
+      if (pendingWidth > 0) resizeWindow(pendingWidth, pendingHeight);
+      pendingWidth = pendingHeight = 0;
+    }
+    loop.turn(window ? window->connectionFd() : -1, window && window->eventsQueued());
+    if (window && window->handleEvents()) closeRequested = true;
+    if (closeRequested.exchange(false)) closeEditor();
+  }
+
+  std::vector<EditEvent> takeEditEvents() override {
+    std::lock_guard<std::mutex> lock(editsLock);
+    std::vector<EditEvent> out;
+    out.swap(edits);
+    return out;
+  }
+
+  EditorCloseReport lastEditorClose() override { return report; }
+
  private:
+  static ClapHost* of(const clap_host_t* h) { return static_cast<ClapHost*>(h->host_data); }
+
+  static const void* CLAP_ABI extension(const clap_host_t*, const char* id) {
+    static const clap_host_gui_t GUI = {resizeHintsChanged, requestResize, requestShow, requestHide, guiClosed};
+    static const clap_host_timer_support_t TIMERS = {registerTimer, unregisterTimer};
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &GUI;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMERS;
+    return nullptr;
+  }
+
+  static void CLAP_ABI requestCallback(const clap_host_t* h) { of(h)->callbackRequested = true; }
+
+  static void CLAP_ABI resizeHintsChanged(const clap_host_t*) {}
+  // The window follows at once on the main thread; a request from another thread
+  // waits for the next idle().
+  static bool CLAP_ABI requestResize(const clap_host_t* h, uint32_t w, uint32_t height) {
+    ClapHost* self = of(h);
+    if (!self->editorIsOpen || w == 0 || height == 0) return false;
+    if (std::this_thread::get_id() != self->guiThread) {
+      std::lock_guard<std::mutex> lock(self->pendingLock);
+      self->pendingWidth = w;
+      self->pendingHeight = height;
+      return true;
+    }
+    self->resizeWindow(w, height);
+    return true;
+  }
+  static bool CLAP_ABI requestShow(const clap_host_t* h) { return of(h)->editorIsOpen; }
+  static bool CLAP_ABI requestHide(const clap_host_t* h) { return of(h)->editorIsOpen; }
+  static void CLAP_ABI guiClosed(const clap_host_t* h, bool wasDestroyed) {
+    ClapHost* self = of(h);
+    if (wasDestroyed) self->destroyedByPlugin = true;
+    self->closeRequested = true;
+  }
+
+  static bool CLAP_ABI registerTimer(const clap_host_t* h, uint32_t periodMs, clap_id* id) {
+    ClapHost* self = of(h);
+    if (!id || !self->plugin) return false;
+    if (!self->timerSupport)
+      self->timerSupport = static_cast<const clap_plugin_timer_support_t*>(
+          self->plugin->get_extension(self->plugin, CLAP_EXT_TIMER_SUPPORT));
+    if (!self->timerSupport) return false;
+    *id = self->loop.addTimer(periodMs, [self](uint32_t timer) { self->timerSupport->on_timer(self->plugin, timer); });
+    self->timerIds.insert(*id);
+    return true;
+  }
+  static bool CLAP_ABI unregisterTimer(const clap_host_t* h, clap_id id) {
+    ClapHost* self = of(h);
+    if (self->timerIds.erase(id) == 0) return false;
+    self->loop.removeTimer(id);
+    return true;
+  }
+
+  void resizeWindow(uint32_t w, uint32_t h) {
+    width = w;
+    height = h;
+    if (window) window->resize(w, h);
+  }
+
+  // The editor given up while opening: the plug-in's gui destroyed, nothing reported.
+  void abandonEditor() {
+    gui->destroy(plugin);
+    forgetEditor();
+  }
+
+  void forgetEditor() {
+    for (clap_id id : timerIds) loop.removeTimer(id);
+    timerIds.clear();
+    window.reset();
+    editorIsOpen = false;
+    width = height = 0;
+    std::lock_guard<std::mutex> lock(pendingLock);
+    pendingWidth = pendingHeight = 0;
+  }
+
+  // Gestures and values of parameters the host may set; the plug-in's own
+  // outputs (read-only) are reports, not edits.
+  void recordEdits(const std::vector<OutputEvents::Param>& out) {
+    if (out.empty()) return;
+    std::lock_guard<std::mutex> lock(editsLock);
+    for (const OutputEvents::Param& p : out) {
+      int index = -1;
+      for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].id == p.id) index = static_cast<int>(i);
+      if (p.type == CLAP_EVENT_PARAM_VALUE) {
+        if (index >= 0 && parameters[index].readOnly) continue;
+        edits.push_back({EditEvent::VALUE, index, p.value});
+      } else {
+        edits.push_back({p.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? EditEvent::BEGIN : EditEvent::END, index, 0.0});
+      }
+    }
+  }
+
   void* library = nullptr;
   const clap_plugin_entry_t* entry = nullptr;
   clap_host_t host{};
@@ -231,6 +421,21 @@ class ClapHost final : public PluginHost {
   std::vector<ParameterInfo> parameters;
   std::vector<AnyEvent> pending;
   int64_t steadyTime = 0;
+
+  const clap_plugin_gui_t* gui = nullptr;
+  const clap_plugin_timer_support_t* timerSupport = nullptr;
+  std::unique_ptr<HostWindow> window;
+  std::atomic<bool> editorIsOpen{false};
+  std::atomic<bool> closeRequested{false}, destroyedByPlugin{false}, callbackRequested{false};
+  std::thread::id guiThread;
+  uint32_t width = 0, height = 0;
+  std::mutex pendingLock;
+  uint32_t pendingWidth = 0, pendingHeight = 0;
+  EditorLoop loop;
+  std::set<clap_id> timerIds;
+  EditorCloseReport report;
+  std::mutex editsLock;
+  std::vector<EditEvent> edits;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A small plug-in host of our own, written from the public interface definitions
 // DPF ships (VST3 through its travesty headers, CLAP through its clap headers).
 // It loads a built Kelo binary the way a host does and drives it block by block:
-// parameters, MIDI, transport, programs and states. Tests, the benchmark and the
-// demo renderer (kelo-host) use it.
+// parameters, MIDI, transport, programs and states, and embeds its editor in an
+// X11 window of its own. Tests, the benchmark and the demo renderer (kelo-host)
+// use it.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,24 @@ struct MidiMessage {
   uint32_t frame = 0;
   uint8_t size = 3;
   uint8_t bytes[3] = {0, 0, 0};
+};
+
+// What the editor sent the host: a gesture's start or end, or a value, for one of
+// the plug-in's parameters (index as in PluginHost::parameter(i), -1 for a
+// parameter the harness does not list; plain value for VALUE, 0 otherwise).
+struct EditEvent {
+  enum Kind { BEGIN, VALUE, END } kind;
+  int index;
+  double plain;
+};
+
+// What the plug-in left behind when the host last closed its editor, counted
+// after the plug-in's own teardown and before the harness destroyed its window.
+struct EditorCloseReport {
+  int childWindows = -1;  // windows still inside the harness window (-1: no close yet)
+  int timers = 0;         // timers the plug-in had not unregistered
+  int fdHandlers = 0;     // descriptor handlers it had not unregistered
+  int references = 0;     // references it still held on the host's editor objects (VST3 frame and run loop)
 };
 
 struct Transport {
@@ -73,6 +92,31 @@ class PluginHost {
 
   // Address of a symbol exported by the loaded binary (test builds), or nullptr.
   virtual void* symbol(const char* name) = 0;
+
+  // The editor, as Linux hosts embed it: inside an X11 top-level window of the
+  // harness at (x, y) on the display of $DISPLAY (the harness opens its own
+  // connection; nothing touches the display before this call). False when the
+  // plug-in has no editor, refuses, or the display cannot be opened.
+  virtual bool openEditor(int x = 0, int y = 0) = 0;
+  // The host closing the editor (VST3: removed() and the view released; CLAP:
+  // hide and destroy); the harness window is destroyed too.
+  virtual void closeEditor() = 0;
+  virtual bool editorOpen() = 0;
+  // The harness's X11 window the editor is embedded in (0 when closed).
+  virtual unsigned long editorWindow() = 0;
+  // The size the plug-in asked for or has (the harness window follows it); 0 × 0
+  // when closed.
+  virtual void editorSize(uint32_t& width, uint32_t& height) = 0;
+  // One turn of the host's event loop: waits at most until the next timer is
+  // due (never long), then runs the due timers (the editor's idle calls, ~16 ms
+  // apart), the descriptor handlers the plug-in registered, the harness window's
+  // X events and pending resize requests. Tests call it in a loop. CLAP: the
+  // editor's gestures and values reach the host only through process().
+  virtual void idle() = 0;
+  // Gestures and values the editor sent the host since the last call.
+  using EditEvent = hosts::EditEvent;
+  virtual std::vector<EditEvent> takeEditEvents() = 0;
+  virtual EditorCloseReport lastEditorClose() = 0;
 };
 
 // How the host treats the binary when it closes the plug-in: keep it mapped

@@ -1,12 +1,15 @@
 // The VST3 side of the harness, on the travesty interface definitions: factory,
 // component with its edit controller and audio processor, MIDI mapping for
 // controllers, unit information for the program list, and host objects of our
-// own for event lists, parameter changes and state streams.
+// own for event lists, parameter changes, state streams, the host application
+// and the editor (vst3_editor.cpp).
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "plugin_host.h"
@@ -17,6 +20,7 @@
 #include "travesty/events.h"
 #include "travesty/factory.h"
 #include "travesty/unit.h"
+#include "vst3_editor.h"
 
 namespace kelo::hosts {
 namespace {
@@ -196,19 +200,42 @@ ValueQueue* ParameterChanges::queueFor(v3_param_id id) {
   return queues.back().get();
 }
 
+// The host's side of the controller: restart requests, and the editor's gestures
+// and values (DPF's controller passes on what its view sends it).
 struct ComponentHandler {
   const HandlerTable* table;
   int restarts = 0;
-  static v3_result V3_API edit(void*, v3_param_id) { return V3_OK; }
-  static v3_result V3_API perform(void*, v3_param_id, double) { return V3_OK; }
+  std::function<void(EditEvent::Kind, v3_param_id, double)> onEdit;
+
+  static ComponentHandler* of(void* self) { return static_cast<ComponentHandler*>(self); }
+  static v3_result V3_API query(void* self, const v3_tuid iid, void** obj) {
+    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_component_handler_iid)) {
+      *obj = self;
+      return V3_OK;
+    }
+    *obj = nullptr;
+    return V3_NO_INTERFACE;
+  }
+  static v3_result V3_API begin(void* self, v3_param_id id) {
+    if (of(self)->onEdit) of(self)->onEdit(EditEvent::BEGIN, id, 0.0);
+    return V3_OK;
+  }
+  static v3_result V3_API perform(void* self, v3_param_id id, double normalized) {
+    if (of(self)->onEdit) of(self)->onEdit(EditEvent::VALUE, id, normalized);
+    return V3_OK;
+  }
+  static v3_result V3_API end(void* self, v3_param_id id) {
+    if (of(self)->onEdit) of(self)->onEdit(EditEvent::END, id, 0.0);
+    return V3_OK;
+  }
   static v3_result V3_API restart(void* self, int32_t) {
-    ++static_cast<ComponentHandler*>(self)->restarts;
+    ++of(self)->restarts;
     return V3_OK;
   }
 };
 const HandlerTable HANDLER_TABLE = {
-    {noInterface, staticRef, staticRef},
-    {ComponentHandler::edit, ComponentHandler::perform, ComponentHandler::edit, ComponentHandler::restart}};
+    {ComponentHandler::query, staticRef, staticRef},
+    {ComponentHandler::begin, ComponentHandler::perform, ComponentHandler::end, ComponentHandler::restart}};
 
 template <typename T>
 T** query(void* object, const v3_tuid iid) {
@@ -237,13 +264,21 @@ class Vst3Host final : public PluginHost {
     if (v3_cpp_obj(factory)->create_instance(factory, info.class_id, v3_component_iid, &instance) != V3_OK)
       throw std::runtime_error("cannot create the component");
     component = static_cast<v3_component**>(instance);
-    if (v3_cpp_obj_initialize(component, nullptr) != V3_OK) throw std::runtime_error("initialize");
+    // The host application: DPF's editor needs it to create the messages its
+    // view and controller exchange.
+    hostApplication = vst3::newHostApplication();
+    if (v3_cpp_obj_initialize(component, hostApplication) != V3_OK) throw std::runtime_error("initialize");
     controller = query<v3_edit_controller>(component, v3_edit_controller_iid);
+    if (!controller) controller = separateController();
     processor = query<v3_audio_processor>(component, v3_audio_processor_iid);
     midiMapping = query<v3_midi_mapping>(component, v3_midi_mapping_iid);
     units = query<v3_unit_information>(component, v3_unit_information_iid);
     if (!controller || !processor) throw std::runtime_error("no controller or processor");
+    connectPoints();
     handler.table = &HANDLER_TABLE;
+    handler.onEdit = [this](EditEvent::Kind kind, v3_param_id id, double normalized) {
+      edited(kind, id, normalized);
+    };
     v3_cpp_obj(controller)->set_component_handler(controller, reinterpret_cast<v3_component_handler**>(&handler));
 
     // The plug-in's own parameters: everything the host shows (not hidden).
@@ -282,6 +317,8 @@ class Vst3Host final : public PluginHost {
   }
 
   ~Vst3Host() override {
+    editor.reset();
+    disconnectPoints();
     if (processor) {
       v3_cpp_obj(processor)->set_processing(processor, false);
       v3_cpp_obj(component)->set_active(component, false);
@@ -290,12 +327,15 @@ class Vst3Host final : public PluginHost {
     if (midiMapping) v3_cpp_obj_unref(midiMapping);
     if (controller) {
       v3_cpp_obj(controller)->set_component_handler(controller, nullptr);
+      if (controllerIsSeparate) v3_cpp_obj_terminate(controller);
       v3_cpp_obj_unref(controller);
     }
     if (component) {
       v3_cpp_obj_terminate(component);
       v3_cpp_obj_unref(component);
     }
+    // After the plug-in objects that hold references on it.
+    if (hostApplication) v3_cpp_obj_unref(hostApplication);
     if (factory) v3_cpp_obj_unref(factory);
     if (library) {
       if (auto moduleExit = reinterpret_cast<bool (*)()>(dlsym(library, "ModuleExit"))) moduleExit();
@@ -458,6 +498,43 @@ class Vst3Host final : public PluginHost {
 
   void* symbol(const char* name) override { return dlsym(library, name); }
 
+  bool openEditor(int x, int y) override {
+    if (!editor) editor = std::make_unique<vst3::Editor>(controller);
+    return editor->open(x, y);
+  }
+  void closeEditor() override {
+    if (editor) editor->close();
+  }
+  bool editorOpen() override { return editor && editor->isOpen(); }
+  unsigned long editorWindow() override { return editor ? editor->window() : 0; }
+  void editorSize(uint32_t& width, uint32_t& height) override {
+    width = height = 0;
+    if (editor) editor->size(width, height);
+  }
+  void idle() override {
+    if (editor) editor->idle();
+  }
+  EditorCloseReport lastEditorClose() override { return editor ? editor->lastClose() : EditorCloseReport{}; }
+
+  std::vector<EditEvent> takeEditEvents() override {
+    std::vector<RawEdit> raw;
+    {
+      std::lock_guard<std::mutex> lock(editsLock);
+      raw.swap(edits);
+    }
+    std::vector<EditEvent> out;
+    for (const RawEdit& e : raw) {
+      int index = -1;
+      for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].id == e.id) index = static_cast<int>(i);
+      const double plain = e.kind == EditEvent::VALUE
+                               ? v3_cpp_obj(controller)->normalised_parameter_to_plain(controller, e.id, e.normalized)
+                               : 0.0;
+      out.push_back({e.kind, index, plain});
+    }
+    return out;
+  }
+
   int restarts() const { return handler.restarts; }
   int outputChangeCount() const { return lastOutputChanges; }
 
@@ -472,6 +549,63 @@ class Vst3Host final : public PluginHost {
   }
 
  private:
+  struct RawEdit {
+    EditEvent::Kind kind;
+    v3_param_id id;
+    double normalized;
+  };
+
+  // As hosts record an edit: the value also goes to the processor in the next
+  // block, as automation would.
+  void edited(EditEvent::Kind kind, v3_param_id id, double normalized) {
+    std::lock_guard<std::mutex> lock(editsLock);
+    edits.push_back({kind, id, normalized});
+    if (kind == EditEvent::VALUE) inputChanges.queueFor(id)->points.emplace_back(0, normalized);
+  }
+
+  // A component without a controller inside: the controller class it names, made
+  // by the factory and initialised with the host application.
+  v3_edit_controller** separateController() {
+    v3_tuid cid{};
+    if (v3_cpp_obj(component)->get_controller_class_id(component, cid) != V3_OK) return nullptr;
+    void* made = nullptr;
+    if (v3_cpp_obj(factory)->create_instance(factory, cid, v3_edit_controller_iid, &made) != V3_OK || !made)
+      return nullptr;
+    auto** separate = static_cast<v3_edit_controller**>(made);
+    if (v3_cpp_obj_initialize(separate, hostApplication) != V3_OK) {
+      v3_cpp_obj_unref(separate);
+      return nullptr;
+    }
+    controllerIsSeparate = true;
+    return separate;
+  }
+
+  // Component and controller talk through connection points where both offer
+  // one (DPF: only with a separate controller; its single component offers none).
+  void connectPoints() {
+    componentPoint = query<v3_connection_point>(component, v3_connection_point_iid);
+    controllerPoint = query<v3_connection_point>(controller, v3_connection_point_iid);
+    if (componentPoint && controllerPoint && controllerIsSeparate) {
+      v3_cpp_obj(componentPoint)->connect(componentPoint, controllerPoint);
+      v3_cpp_obj(controllerPoint)->connect(controllerPoint, componentPoint);
+      pointsConnected = true;
+      return;
+    }
+    if (componentPoint) v3_cpp_obj_unref(componentPoint);
+    if (controllerPoint) v3_cpp_obj_unref(controllerPoint);
+    componentPoint = controllerPoint = nullptr;
+  }
+
+  void disconnectPoints() {
+    if (!pointsConnected) return;
+    v3_cpp_obj(componentPoint)->disconnect(componentPoint, controllerPoint);
+    v3_cpp_obj(controllerPoint)->disconnect(controllerPoint, componentPoint);
+    v3_cpp_obj_unref(componentPoint);
+    v3_cpp_obj_unref(controllerPoint);
+    componentPoint = controllerPoint = nullptr;
+    pointsConnected = false;
+  }
+
   double sampleRate;
   void* library = nullptr;
   v3_plugin_factory** factory = nullptr;
@@ -487,6 +621,14 @@ class Vst3Host final : public PluginHost {
   ParameterChanges inputChanges{}, outputChanges{};
   std::map<v3_param_id, double> outputValues;
   int lastOutputChanges = 0;
+  v3_funknown** hostApplication = nullptr;
+  bool controllerIsSeparate = false;
+  v3_connection_point** componentPoint = nullptr;
+  v3_connection_point** controllerPoint = nullptr;
+  bool pointsConnected = false;
+  std::mutex editsLock;
+  std::vector<RawEdit> edits;
+  std::unique_ptr<vst3::Editor> editor;  // last: closed before the plug-in goes
 };
 
 }  // namespace

@@ -1,0 +1,209 @@
+// The framework's editor class: an X11 child window of the host's window, the web
+// view helper embedded into it, and KeloUI's logic between the two. The plug-in
+// binary links no GTK: the page runs in the helper process, and the helper's
+// window is reparented into ours.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "DistrhoUI.hpp"
+#include "editor_framework.hpp"
+#include "editor_trace.hpp"
+#include "kelo_constants.h"
+#include "kelo_ui.hpp"
+#include "drag_file.hpp"
+#include "links.hpp"
+#include "page_document.hpp"
+#include "webview_process.hpp"
+#include "window_storage.hpp"
+
+START_NAMESPACE_DISTRHO
+
+namespace {
+
+// The helper program lives beside the binary that holds this code: inside the
+// VST3 and LV2 bundles, beside the CLAP file and beside the standalone program.
+std::string helperPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&helperPath), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  path = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  return path + "/kelo-webview";
+}
+
+constexpr unsigned long BACKGROUND = 0x16181d;  // the page's own background while it loads
+constexpr unsigned long TEXT_COLOUR = 0xe6e6e6;
+
+}  // namespace
+
+class KeloEditor : public UI, private kelo::EditorFramework {
+ public:
+  KeloEditor()
+      : UI(),  // DISTRHO_UI_DEFAULT_WIDTH × DISTRHO_UI_DEFAULT_HEIGHT, times the display's scale
+        logic(*this, std::string(KELO_SITE) + "/", kelo::windowStorageFolder(), kelo::dragFolder()) {
+    const uintptr_t parent = getParentWindowHandle();
+    if (parent != 0) createChildWindow(parent);
+    std::string error;
+    const uintptr_t embedInto = child != 0 ? child : 0;
+    if (parent != 0 && child == 0) {
+      problem = "The editor cannot open: no connection to the display.";
+    } else if (!helper.start(helperPath(), embedInto, getWidth(), getHeight(), error)) {
+      problem = "The editor cannot show its page: " + error;
+    } else {
+      trace.line("helper started");
+      helper.send("page", kelo::pageDocument());
+    }
+    if (!problem.empty()) std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
+    drawProblem();
+  }
+
+  ~KeloEditor() override {
+    helper.stop();
+    if (display != nullptr) {
+      if (child != 0) XDestroyWindow(display, child);
+      XCloseDisplay(display);
+    }
+  }
+
+ protected:
+  // ---- the framework's calls into the editor ----
+
+  void parameterChanged(uint32_t index, float value) override { logic.parameterChanged(index, value); }
+  void programLoaded(uint32_t index) override { logic.programLoaded(index); }
+  void stateChanged(const char* key, const char* value) override {
+    logic.stateChanged(key != nullptr ? key : "", value != nullptr ? value : "");
+  }
+
+  void uiIdle() override {
+    if (helper.running()) {
+      const bool alive = helper.poll([this](std::string_view command, std::string_view payload) {
+        onHelperLine(command, payload);
+      });
+      if (!alive && problem.empty() && !closedByUser) {
+        problem = "The editor's web view stopped. Close and reopen the editor.";
+        std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
+        drawProblem();
+      }
+    }
+    logic.uiIdle();
+    handleWindowEvents();
+  }
+
+  uintptr_t getNativeWindowHandle() const noexcept override { return child; }
+
+  void sizeChanged(uint width, uint height) override {
+    UI::sizeChanged(width, height);
+    if (display != nullptr && child != 0) {
+      XResizeWindow(display, child, width, height);
+      XFlush(display);
+    }
+    helper.send("size", std::to_string(width) + " " + std::to_string(height));
+  }
+
+  void visibilityChanged(bool visible) override {
+    if (display == nullptr || child == 0) return;
+    if (visible) XMapRaised(display, child);
+    XFlush(display);
+  }
+
+ private:
+  // ---- what the logic asks of the framework and the window ----
+
+  void runScript(const std::string& script) override {
+    trace.line("script " + script.substr(0, 200));
+    helper.send("script", script);
+  }
+  void editParameter(uint32_t index, bool started) override {
+    if (index < kParameterCount) UI::editParameter(index, started);
+  }
+  void setParameterValue(uint32_t index, float value) override {
+    if (index < kParameterCount) UI::setParameterValue(index, value);
+  }
+  void setState(const std::string& key, const std::string& value) override {
+    UI::setState(key.c_str(), value.c_str());
+  }
+  void sendNote(uint8_t channel, uint8_t note, uint8_t velocity) override {
+    if (channel < 16 && note < 128 && velocity < 128) UI::sendNote(channel, note, velocity);
+  }
+  uint32_t windowWidth() const override { return getWidth(); }
+  uint32_t windowHeight() const override { return getHeight(); }
+  void resizeWindow(uint32_t width, uint32_t height) override { setSize(width, height); }
+  void openAddress(const std::string& address) override { kelo::openInBrowser(address); }
+  void startFileDrag(const std::string& path) override { helper.send("drag", path); }
+
+  // ---- the helper ----
+
+  void onHelperLine(std::string_view command, std::string_view payload) {
+    if (command == "message") {
+      trace.line("message " + std::string(payload.substr(0, 200)));
+      logic.intake(std::string(payload));
+    } else if (command == "dragend") {
+      logic.dragEnded(payload == "1");
+    } else if (command == "closed") {
+      closedByUser = true;
+      if (child == 0) hide();  // the standalone's own window: closing it ends the program
+    } else if (command == "error") {
+      problem = "The editor's web view failed: " + std::string(payload);
+      std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
+      drawProblem();
+    } else {
+      trace.line(std::string(command));  // "ready", "loaded"
+    }
+  }
+
+  // ---- our X11 window: the place the helper embeds into, and the one line that
+  // says why the page is missing when it is ----
+
+  void createChildWindow(uintptr_t parent) {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BACKGROUND;
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    child = XCreateWindow(display, static_cast<Window>(parent), 0, 0, getWidth(), getHeight(), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                          &attributes);
+    XMapWindow(display, child);
+    XFlush(display);
+  }
+
+  void handleWindowEvents() {
+    if (display == nullptr) return;
+    bool exposed = false;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == Expose && event.xexpose.count == 0) exposed = true;
+    }
+    if (exposed) drawProblem();
+  }
+
+  void drawProblem() {
+    if (display == nullptr || child == 0 || problem.empty()) return;
+    GC gc = XCreateGC(display, child, 0, nullptr);
+    XSetForeground(display, gc, TEXT_COLOUR);
+    XClearWindow(display, child);
+    XDrawString(display, child, gc, 24, 40, problem.c_str(), static_cast<int>(problem.size()));
+    XFreeGC(display, gc);
+    XFlush(display);
+  }
+
+  static constexpr uint32_t kParameterCount = kelo::HOST_SIDE_COUNT + kelo::PARAM_COUNT;
+
+  kelo::KeloUI logic;
+  kelo::WebViewProcess helper;
+  kelo::EditorTrace trace;
+  Display* display = nullptr;
+  Window child = 0;
+  std::string problem;
+  bool closedByUser = false;
+};
+
+UI* createUI() { return new KeloEditor(); }
+
+END_NAMESPACE_DISTRHO

@@ -1,0 +1,327 @@
+#include "webview_test_support.hpp"
+
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+extern char** environ;
+
+namespace kelo::test {
+namespace {
+
+void nap(long micros) {
+  timespec ts{0, micros * 1000};
+  nanosleep(&ts, nullptr);
+}
+
+// One Xvfb for the whole test program, started before the first test.
+class XvfbEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { server_ = std::make_unique<Xvfb>(); }
+  void TearDown() override { server_.reset(); }
+
+ private:
+  std::unique_ptr<Xvfb> server_;
+};
+
+[[maybe_unused]] auto* const xvfbEnvironment =
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+std::string statOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(file, text);
+  return text;
+}
+
+// The fields after the command name, which may itself hold blanks and parentheses.
+std::vector<std::string> statFields(const std::string& stat) {
+  std::vector<std::string> fields;
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return fields;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string field;
+  while (rest >> field) fields.push_back(field);
+  return fields;  // [0] state, [1] ppid, [11] utime, [12] stime
+}
+
+std::vector<pid_t> allProcesses() {
+  std::vector<pid_t> pids;
+  DIR* dir = opendir("/proc");
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end == '\0' && pid > 0) pids.push_back(pid_t(pid));
+  }
+  closedir(dir);
+  return pids;
+}
+
+}  // namespace
+
+Xvfb::Xvfb() {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  std::string displayFd = std::to_string(pipeFds[1]);
+  const char* argv[] = {"Xvfb", "-screen",  "0",          "1600x1000x24",    "-nolisten",
+                        "tcp",  "-noreset", "-displayfd", displayFd.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) throw std::runtime_error("Xvfb did not start");
+  std::string number;
+  char c;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb gave no display number");
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+  std::printf("[ xvfb     ] DISPLAY=%s\n", display_.c_str());
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+HostWindow::HostWindow(int width, int height, int x, int y) {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) throw std::runtime_error("cannot open the display");
+  int screen = DefaultScreen(display_);
+  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, unsigned(width),
+                                unsigned(height), 0, BlackPixel(display_, screen), 0x202020);
+  XStoreName(display_, window_, "host editor window");
+  XMapWindow(display_, window_);
+  XSync(display_, False);
+}
+
+HostWindow::~HostWindow() {
+  destroy();
+  XCloseDisplay(display_);
+}
+
+std::vector<Window> HostWindow::children() const {
+  Window root = 0, parent = 0, *list = nullptr;
+  unsigned count = 0;
+  std::vector<Window> result;
+  if (window_ && XQueryTree(display_, window_, &root, &parent, &list, &count)) {
+    result.assign(list, list + count);
+    XFree(list);
+  }
+  return result;
+}
+
+std::pair<int, int> HostWindow::size(Window window) const {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, window, &attributes);
+  return {attributes.width, attributes.height};
+}
+
+void HostWindow::resize(int width, int height) {
+  XResizeWindow(display_, window_, unsigned(width), unsigned(height));
+  XSync(display_, False);
+}
+
+void HostWindow::destroy() {
+  if (!window_) return;
+  XDestroyWindow(display_, window_);
+  XSync(display_, False);
+  window_ = 0;
+}
+
+bool Editor::start(uintptr_t parent, int width, int height) {
+  started = Clock::now();
+  return process.start(helperPath(), parent, uint32_t(width), uint32_t(height), error);
+}
+
+bool Editor::pollOnce() {
+  if (gone_) return false;
+  gone_ = !process.poll([this](std::string_view command, std::string_view payload) {
+    lines.emplace_back(command, payload);
+  });
+  return !gone_;
+}
+
+bool Editor::waitFor(const std::function<bool(const Line&)>& match, double seconds, Line* found) {
+  auto start = Clock::now();
+  for (;;) {
+    bool alive = pollOnce();
+    for (; seen_ < lines.size(); ++seen_) {
+      if (match(lines[seen_])) {
+        if (found) *found = lines[seen_];
+        ++seen_;
+        return true;
+      }
+    }
+    if (!alive || secondsSince(start) > seconds) return false;
+    nap(50);
+  }
+}
+
+bool Editor::waitFor(const std::string& command, const std::string& payload, double seconds) {
+  return waitFor([&](const Line& line) { return line.first == command && line.second == payload; },
+                 seconds);
+}
+
+bool Editor::waitGone(double seconds) {
+  auto start = Clock::now();
+  while (pollOnce()) {
+    if (secondsSince(start) > seconds) return false;
+    nap(1000);
+  }
+  return true;
+}
+
+bool Editor::openPage() {
+  process.send("page", readFile(pagePath()));
+  // The page says hello from its boot script, before or after the load finishes.
+  bool loaded = false, hello = false;
+  while (!loaded || !hello) {
+    Line line;
+    auto either = [](const Line& l) {
+      return l.first == "loaded" || (l.first == "message" && l.second == "plugin hello");
+    };
+    if (!waitFor(either, 20, &line)) return false;
+    (line.first == "loaded" ? loaded : hello) = true;
+  }
+  return true;
+}
+
+bool Editor::ping(const std::string& token, double seconds) {
+  process.send("script", "postMessage('plugin " + token + "')");
+  return waitFor("message", "plugin " + token, seconds);
+}
+
+std::optional<std::string> Editor::evaluate(const std::string& expression, double seconds) {
+  std::string prefix = "plugin value " + std::to_string(++evaluations_) + " ";
+  process.send("script", "postMessage('" + prefix + "' + (" + expression + "))");
+  Line found;
+  auto match = [&](const Line& l) { return l.first == "message" && l.second.starts_with(prefix); };
+  if (!waitFor(match, seconds, &found)) return std::nullopt;
+  return found.second.substr(prefix.size());
+}
+
+std::string helperPath() { return KELO_WEBVIEW_HELPER; }
+std::string pagePath() { return KELO_PAGE_HTML; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool processAlive(pid_t pid) {
+  auto fields = statFields(statOf(pid));
+  return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
+}
+
+std::vector<pid_t> descendants(pid_t pid) {
+  std::multimap<pid_t, pid_t> children;
+  for (pid_t p : allProcesses()) {
+    auto fields = statFields(statOf(p));
+    if (fields.size() > 1) children.emplace(pid_t(std::atoi(fields[1].c_str())), p);
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending = {pid};
+  while (!pending.empty()) {
+    pid_t next = pending.back();
+    pending.pop_back();
+    auto [from, to] = children.equal_range(next);
+    for (auto it = from; it != to; ++it) {
+      found.push_back(it->second);
+      pending.push_back(it->second);
+    }
+  }
+  return found;
+}
+
+std::string processName(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name;
+}
+
+int openDescriptorCount() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - 1;  // the listing's own descriptor
+}
+
+std::vector<pid_t> zombieChildren() {
+  std::vector<pid_t> zombies;
+  for (pid_t p : allProcesses()) {
+    auto fields = statFields(statOf(p));
+    if (fields.size() > 1 && fields[0] == "Z" && std::atoi(fields[1].c_str()) == getpid()) {
+      zombies.push_back(p);
+    }
+  }
+  return zombies;
+}
+
+Memory memoryOf(pid_t pid) {
+  Memory memory;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value = 0;
+  std::string unit;
+  while (file >> key) {
+    if (key == "Rss:" && file >> value >> unit)
+      memory.rssKiB = value;
+    else if (key == "Pss:" && file >> value >> unit)
+      memory.pssKiB = value;
+  }
+  return memory;
+}
+
+long cpuTicks(pid_t pid) {
+  auto fields = statFields(statOf(pid));
+  if (fields.size() < 13) return 0;
+  return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+}
+
+bool waitProcessEnd(pid_t pid, double seconds) {
+  auto start = Clock::now();
+  while (processAlive(pid)) {
+    if (secondsSince(start) > seconds) return false;
+    nap(10000);
+  }
+  return true;
+}
+
+void report(const std::string& name, double value, const std::string& unit) {
+  std::printf("[ measured ] %s = %.3f %s\n", name.c_str(), value, unit.c_str());
+  ::testing::Test::RecordProperty(name, std::to_string(value) + " " + unit);
+}
+
+}  // namespace kelo::test
