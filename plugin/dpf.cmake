@@ -118,11 +118,27 @@ function(kelo_add_plugin NAME)
     target_include_directories(${target} PRIVATE ${KELO_EDITOR_INCLUDES})
     target_compile_definitions(${target} PRIVATE HAVE_X11)
     target_compile_options(${target} PRIVATE ${KELO_PLUGIN_COMPILE_OPTIONS} -w)
-    add_dependencies(${target} ${KELO_WEBVIEW_TARGET})
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${KELO_WEBVIEW_TARGET}> $<TARGET_FILE_DIR:${target}>/kelo-webview
-      COMMENT "Placing the editor's web view helper beside ${target}")
     target_link_options(${target} PRIVATE ${KELO_PLUGIN_LINK_OPTIONS})
+
+    # The editor's web view helper beside the binary (the standalone's is already
+    # in bin/), copied again whenever it is rebuilt.
+    set(binary_dir "")
+    if(format STREQUAL "vst3")
+      set(binary_dir ${ARG_OUTPUT_DIR}/Kelo.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux)
+    elseif(format STREQUAL "clap")
+      set(binary_dir ${ARG_OUTPUT_DIR})
+    elseif(format STREQUAL "lv2")
+      set(binary_dir ${ARG_OUTPUT_DIR}/Kelo.lv2)
+    endif()
+    if(binary_dir)
+      add_custom_command(OUTPUT ${binary_dir}/kelo-webview
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${binary_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${KELO_WEBVIEW_TARGET}> ${binary_dir}/kelo-webview
+        DEPENDS ${KELO_WEBVIEW_TARGET}
+        COMMENT "Placing the editor's web view helper in ${binary_dir}")
+      add_custom_target(${target}_helper DEPENDS ${binary_dir}/kelo-webview)
+      add_dependencies(${target} ${target}_helper)
+    endif()
 
     if(format STREQUAL "vst3")
       target_compile_definitions(${target} PRIVATE DISTRHO_PLUGIN_TARGET_VST3)

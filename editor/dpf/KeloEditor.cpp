@@ -55,7 +55,7 @@ class KeloEditor : public UI, private kelo::EditorFramework {
     } else if (!helper.start(helperPath(), embedInto, getWidth(), getHeight(), error)) {
       problem = "The editor cannot show its page: " + error;
     } else {
-      trace.line("helper started");
+      trace.line("helper started " + std::to_string(helper.pid()));
       helper.send("page", kelo::pageDocument());
     }
     if (!problem.empty()) std::fprintf(stderr, "Kelo: %s\n", problem.c_str());

@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
   kelo::closeInheritedDescriptors(args->socket);
 
   // The window is embedded by X11 window id, whatever session the desktop runs.
+  // Frames reach our window through shared memory rather than DMA-BUF: on an X server
+  // without a GPU (and on some drivers) the DMA-BUF path keeps the page unpainted for
+  // seconds after it has loaded (measured: 2-3 s under Xvfb; 0.1 s this way).
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     kelo::reportEarly(args->socket, "cannot open the X11 display");

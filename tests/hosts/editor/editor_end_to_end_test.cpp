@@ -1,0 +1,435 @@
+// The editor end to end: the real plug-in binary in our host harness on an Xvfb
+// server of the test's own, its real helper process and the real page. The
+// editor's trace (KELO_EDITOR_TRACE) shows what the native side said and heard;
+// the pointer is moved with xdotool, as a user would move it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts_fixture.h"
+#include "plugin_host.h"
+#include "virtual_display.h"
+
+// Last: Xlib's macros (Bool, None, Status) would rename names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace kelo::hosts {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double RATE = 48000.0;
+constexpr int BLOCK = 256;
+// Bounds on waits (never measured times): the page boots in about a second.
+constexpr double PAGE_WAIT = 30.0;
+
+std::unique_ptr<PluginHost> openProduct(const std::string& format) {
+  return format == "VST3" ? openVst3(KELO_VST3_BUNDLE, RATE, BLOCK) : openClap(KELO_CLAP_FILE, RATE, BLOCK);
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int countContaining(const std::vector<std::string>& lines, const std::string& text) {
+  int n = 0;
+  for (const auto& line : lines) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+// The helper processes the trace names ("helper started <pid>"), in order.
+std::vector<pid_t> helperPids(const std::vector<std::string>& lines) {
+  std::vector<pid_t> pids;
+  for (const auto& line : lines) {
+    const size_t at = line.find("helper started ");
+    if (at != std::string::npos) pids.push_back(std::atoi(line.c_str() + at + 15));
+  }
+  return pids;
+}
+
+// A process is gone once it has no entry or only a zombie's (a parent that is
+// not ours, such as init in a container, reaps it when it likes).
+bool processGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+pid_t parentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return -1;
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 2));
+  char state;
+  pid_t parent = -1;
+  rest >> state >> parent;
+  return parent;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (parentOf(pid) == parent && !processGone(pid)) out.push_back(pid);
+  }
+  return out;
+}
+
+// The helper and the web engine's processes it started.
+std::vector<pid_t> editorProcesses(pid_t helper) {
+  std::vector<pid_t> all{helper};
+  for (pid_t child : childrenOf(helper)) all.push_back(child);
+  return all;
+}
+
+bool allGone(const std::vector<pid_t>& pids, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    bool gone = true;
+    for (pid_t pid : pids) gone = gone && processGone(pid);
+    if (gone) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int openDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+// How many different colours the screen shows in a rectangle: a drawn page has
+// hundreds, a window waiting for its first frame one or two.
+int distinctColours(const std::string& displayName, int x, int y, int width, int height) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display) return 0;
+  std::set<unsigned long> colours;
+  if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap)) {
+    for (int j = 0; j < height; j += 2)
+      for (int i = 0; i < width; i += 2) colours.insert(XGetPixel(image, i, j));
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return static_cast<int>(colours.size());
+}
+
+// Where the page draws a knob in an editor window of this size (from the page
+// itself, laid out in Chromium at the same size).
+bool knobPosition(const std::string& key, int& x, int& y) {
+  const std::string command = std::string(KELO_NODE) + " " + KELO_SOURCE_DIR +
+                              "/tests/hosts/editor/knob-position.mjs " + key + " 1240 860";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char text[256] = {};
+  const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
+  pclose(pipe);
+  return read && std::sscanf(text, "{\"x\":%d,\"y\":%d}", &x, &y) == 2;
+}
+
+class EditorEndToEnd : public testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    char folder[] = "/tmp/kelo-editor-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    scratch = folder;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+      const std::string path = scratch + "/" + name;
+      fs::create_directories(path);
+      setenv(name, path.c_str(), 1);
+    }
+    display = std::make_unique<VirtualDisplay>("1920x1000x24");
+    setenv("DISPLAY", display->name().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    display.reset();
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+  }
+
+  void SetUp() override {
+    tracePath = scratch + "/trace-" + std::to_string(++traceNumber) + ".txt";
+    setenv("KELO_EDITOR_TRACE", tracePath.c_str(), 1);
+  }
+
+  std::vector<std::string> trace() const { return readLines(tracePath); }
+
+  // Turns the host's loop and its audio, as a running host does, until the
+  // condition holds or the wait is over.
+  bool turnUntil(const std::vector<PluginHost*>& hosts, const std::function<bool()>& done,
+                 double seconds = PAGE_WAIT) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<float> left(BLOCK), right(BLOCK);
+    while (Clock::now() < end) {
+      for (PluginHost* host : hosts) {
+        host->idle();
+        host->process(BLOCK, {}, nullptr, left.data(), right.data());
+        for (const auto& event : host->takeEditEvents()) edits.push_back(event);
+      }
+      if (done()) return true;
+    }
+    return done();
+  }
+  void turnFor(const std::vector<PluginHost*>& hosts, double seconds) {
+    turnUntil(hosts, [] { return false; }, seconds);
+  }
+  bool pageSaidHello(PluginHost& host, int times = 1) {
+    return turnUntil({&host}, [&] { return countContaining(trace(), "message plugin hello") >= times; });
+  }
+
+  static std::string scratch;
+  static std::unique_ptr<VirtualDisplay> display;
+  static int traceNumber;
+  std::string tracePath;
+  std::vector<EditEvent> edits;
+};
+std::string EditorEndToEnd::scratch;
+std::unique_ptr<VirtualDisplay> EditorEndToEnd::display;
+int EditorEndToEnd::traceNumber = 0;
+
+TEST_P(EditorEndToEnd, ThePageAppearsInTheHostsWindow) {
+  auto host = openProduct(GetParam());
+  const auto opened = Clock::now();
+  ASSERT_TRUE(host->openEditor(0, 0));
+  double paintSeconds = 0;
+  EXPECT_TRUE(turnUntil({host.get()}, [&] {
+    if (distinctColours(display->name(), 0, 0, 1240, 120) < 100) return false;
+    paintSeconds = std::chrono::duration<double>(Clock::now() - opened).count();
+    return true;
+  }));
+  ASSERT_TRUE(pageSaidHello(*host));
+  const double helloSeconds = std::chrono::duration<double>(Clock::now() - opened).count();
+  // The page answers "hello" with its storage, then asks for its content's size.
+  EXPECT_TRUE(turnUntil({host.get()}, [&] { return countContaining(trace(), "message plugin size") > 0; }));
+  EXPECT_EQ(countContaining(trace(), "stateChanged('windowStorage'"), 1);
+  turnFor({host.get()}, 1.0);  // the page's first frames after its resize
+
+  const std::string shot = std::string(KELO_SCREENSHOT_DIR) + "/editor-" + GetParam() + ".png";
+  fs::remove(shot);
+  // The screen as the user sees it, cut to the host's window (at 0, 0): the web
+  // view draws into a window of the helper's own, which a grab of ours leaves out.
+  uint32_t width = 0, height = 0;
+  host->editorSize(width, height);
+  EXPECT_EQ(run("import -display " + display->name() + " -window root -crop " + std::to_string(width) + "x" +
+                std::to_string(height) + "+0+0 +repage " + shot + " 2>/dev/null"),
+            0);
+  EXPECT_TRUE(fs::exists(shot));
+  // A page drawn, not an empty window: many colours in the picture.
+  const std::string colours = scratch + "/colours.txt";
+  run("convert " + shot + " -format %k info: > " + colours + " 2>/dev/null");
+  const auto counted = readLines(colours);
+  ASSERT_FALSE(counted.empty());
+  EXPECT_GT(std::atoi(counted[0].c_str()), 500) << "unique colours in " << shot;
+  std::printf("[ measure ] %s: editor open to the page's first paint %.2f s, to its hello %.2f s; screenshot %s\n",
+              GetParam().c_str(), paintSeconds, helloSeconds, shot.c_str());
+  host->closeEditor();
+}
+
+TEST_P(EditorEndToEnd, AKnobDraggedIsOneGestureStartingFromTheHostsValue) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(knobPosition("k1Decay", x, y));
+  auto host = openProduct(GetParam());
+  const int decay = indexOf(*host, "Pad 1 Decay");
+  ASSERT_GE(decay, 0);
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host));
+  turnFor({host.get()}, 1.0);
+
+  // The host moves the knob far from its default (0.4 s) while the editor is open.
+  const double hostValue = 2.0;
+  host->setValue(decay, hostValue);
+  turnFor({host.get()}, 1.0);
+  edits.clear();
+
+  run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+  for (int step = 1; step <= 8; ++step) {
+    run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y - step));
+    turnFor({host.get()}, 0.03);
+  }
+  run("xdotool mouseup 1");
+  // The page ends its gesture a moment after the last value.
+  ASSERT_TRUE(turnUntil({host.get()}, [&] {
+    return !edits.empty() && edits.back().kind == EditEvent::END;
+  }, 10.0));
+
+  ASSERT_GE(edits.size(), 3u);
+  EXPECT_EQ(edits.front().kind, EditEvent::BEGIN);
+  int begins = 0, ends = 0, values = 0;
+  for (const auto& event : edits) {
+    EXPECT_EQ(event.index, decay);
+    begins += event.kind == EditEvent::BEGIN;
+    ends += event.kind == EditEvent::END;
+    values += event.kind == EditEvent::VALUE;
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_GE(values, 1);
+  // Dragged up from the host's value, not from the default: the page had it.
+  const double first = edits[1].plain;
+  EXPECT_GT(first, hostValue);
+  EXPECT_LT(first, hostValue * 1.3);
+  EXPECT_NEAR(host->value(decay), edits[edits.size() - 2].plain, 1e-3);
+  host->closeEditor();
+}
+
+TEST_P(EditorEndToEnd, PadRecordingsReachThePageAcrossReopeningAndProjectReload) {
+  const std::string pad3 = padValue(floatBytes(std::vector<float>(48000, 0.25f)));  // 256000 characters
+  auto host = openProduct(GetParam());
+  ASSERT_TRUE(host->loadState(stateStream({{"note", "60 1"}, {"once", "4"}, {"pad3", pad3}})));
+  const auto padMessagesFor = [&](int hellos) {
+    return turnUntil({host.get()}, [&] {
+      return countContaining(trace(), "message plugin hello") >= hellos &&
+             countContaining(trace(), "stateChanged('windowPadDone','Mw==')") >= hellos;
+    });
+  };
+
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(padMessagesFor(1));
+  host->closeEditor();
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(padMessagesFor(2));
+  host->closeEditor();
+
+  // Saved with the project and loaded into a new instance.
+  const auto saved = host->saveState();
+  host = openProduct(GetParam());
+  ASSERT_TRUE(host->loadState(saved));
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(padMessagesFor(3));
+  host->closeEditor();
+
+  const auto lines = trace();
+  // Each opening: one head (pad 3), four parts of at most 65536 characters, one done.
+  EXPECT_EQ(countContaining(lines, "stateChanged('windowPadHead'"), 3);
+  EXPECT_EQ(countContaining(lines, "stateChanged('windowPadPart'"), 12);
+  // The played note and the play-once count are the plug-in's alone.
+  EXPECT_EQ(countContaining(lines, "stateChanged('note'"), 0);
+  EXPECT_EQ(countContaining(lines, "stateChanged('once'"), 0);
+}
+
+TEST_P(EditorEndToEnd, ClosingTheEditorEndsTheHelperAndItsWebProcesses) {
+  auto host = openProduct(GetParam());
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host));
+  const auto pids = helperPids(trace());
+  ASSERT_EQ(pids.size(), 1u);
+  const auto processes = editorProcesses(pids[0]);
+  EXPECT_GE(processes.size(), 2u) << "the helper and its web process";
+  host->closeEditor();
+  EXPECT_TRUE(processGone(pids[0])) << "the helper is reaped when the editor closes";
+  EXPECT_TRUE(allGone(processes, 10.0));
+}
+
+TEST_P(EditorEndToEnd, TwoInstancesShowTheirEditorsAtOnce) {
+  auto first = openProduct(GetParam());
+  auto second = openProduct(GetParam());
+  ASSERT_TRUE(first->openEditor(0, 0));
+  ASSERT_TRUE(second->openEditor(660, 0));
+  ASSERT_TRUE(turnUntil({first.get(), second.get()},
+                        [&] { return countContaining(trace(), "message plugin hello") >= 2; }));
+  const auto pids = helperPids(trace());
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_NE(pids[0], pids[1]);
+  first->closeEditor();
+  EXPECT_TRUE(processGone(pids[0]));
+  EXPECT_FALSE(processGone(pids[1])) << "the other editor stays";
+  second->closeEditor();
+  EXPECT_TRUE(processGone(pids[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, testing::Values("VST3", "CLAP"), formatName);
+// The shared fixture file brings its own parameterised suite, with no tests here.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EachFormat);
+
+using EditorLifetime = EditorEndToEnd;
+
+TEST_F(EditorLifetime, KillingTheHostEndsTheHelper) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t hostPid = fork();
+  ASSERT_GE(hostPid, 0);
+  if (hostPid == 0) {
+    // The host: opens the editor, reports its helper, then runs until killed.
+    close(pipeFds[0]);
+    auto host = openProduct("VST3");
+    if (!host->openEditor(0, 0) || !pageSaidHello(*host)) _exit(1);
+    const auto pids = helperPids(trace());
+    const std::string text = std::to_string(pids.empty() ? 0 : pids[0]) + "\n";
+    if (write(pipeFds[1], text.data(), text.size()) < 0) _exit(1);
+    for (;;) turnFor({host.get()}, 1.0);
+  }
+  close(pipeFds[1]);
+  char text[32] = {};
+  const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
+  close(pipeFds[0]);
+  ASSERT_GT(got, 0) << "the host opened no editor";
+  const pid_t helper = std::atoi(text);
+  ASSERT_GT(helper, 0);
+  const auto processes = editorProcesses(helper);
+  kill(hostPid, SIGKILL);
+  waitpid(hostPid, nullptr, 0);
+  EXPECT_TRUE(allGone(processes, 10.0)) << "helper and web processes after the host died";
+}
+
+TEST_F(EditorLifetime, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
+  auto host = openProduct("VST3");
+  // Warm up: the first editor loads the display's and the binary's libraries.
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host, 1));
+  host->closeEditor();
+  const int descriptors = openDescriptors();
+  const long resident = residentKilobytes();
+  const size_t children = childrenOf(getpid()).size();
+
+  for (int round = 2; round <= 51; ++round) {
+    ASSERT_TRUE(host->openEditor(0, 0));
+    ASSERT_TRUE(pageSaidHello(*host, round)) << "round " << round;
+    host->closeEditor();
+  }
+  const auto pids = helperPids(trace());
+  EXPECT_EQ(pids.size(), 51u);
+  for (pid_t pid : pids) EXPECT_TRUE(processGone(pid)) << pid;
+  EXPECT_EQ(childrenOf(getpid()).size(), children);
+  EXPECT_EQ(openDescriptors(), descriptors);
+  const long grown = residentKilobytes() - resident;
+  std::printf("[ measure ] 50 editors opened and closed: host resident memory %+ld kB\n", grown);
+  EXPECT_LT(grown, 16 * 1024) << "kB grown over 50 editors";
+}
+
+}  // namespace
+}  // namespace kelo::hosts
