@@ -24,7 +24,7 @@ gtest_discover_tests(webview_arguments_tests TEST_PREFIX "webview.")
 
 find_package(X11 REQUIRED)
 add_library(webview_test_support STATIC tests/webview_test_support.cpp)
-target_link_libraries(webview_test_support PUBLIC kelo_editor_transport X11::X11 GTest::gtest)
+target_link_libraries(webview_test_support PUBLIC kelo_editor_transport kelo_virtual_display X11::X11 GTest::gtest)
 target_compile_definitions(webview_test_support PRIVATE
   KELO_WEBVIEW_HELPER="$<TARGET_FILE:kelo-webview>" KELO_PAGE_HTML="${KELO_PAGE_HTML}")
 

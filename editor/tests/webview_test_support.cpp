@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <memory>
 #include <sstream>
 
-extern char** environ;
 
 namespace kelo::test {
 namespace {
@@ -73,36 +71,8 @@ std::vector<pid_t> allProcesses() {
 }  // namespace
 
 Xvfb::Xvfb() {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-  std::string displayFd = std::to_string(pipeFds[1]);
-  const char* argv[] = {"Xvfb", "-screen",  "0",          "1600x1000x24",    "-nolisten",
-                        "tcp",  "-noreset", "-displayfd", displayFd.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (rc != 0) throw std::runtime_error("Xvfb did not start");
-  std::string number;
-  char c;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipeFds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb gave no display number");
-  display_ = ":" + number;
-  setenv("DISPLAY", display_.c_str(), 1);
-  std::printf("[ xvfb     ] DISPLAY=%s\n", display_.c_str());
-}
-
-Xvfb::~Xvfb() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  setenv("DISPLAY", server_.name().c_str(), 1);
+  std::printf("[ xvfb     ] DISPLAY=%s\n", server_.name().c_str());
 }
 
 HostWindow::HostWindow(int width, int height, int x, int y) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "virtual_display.h"
 #include "webview_process.hpp"
 
 namespace kelo::test {
@@ -27,12 +28,10 @@ using Line = std::pair<std::string, std::string>;
 class Xvfb {
  public:
   Xvfb();
-  ~Xvfb();
-  const std::string& display() const { return display_; }
+  const std::string& display() const { return server_.name(); }
 
  private:
-  pid_t pid_ = -1;
-  std::string display_;
+  hosts::VirtualDisplay server_;
 };
 
 // The test's own connection and a mapped window standing in for the host's editor window.
