@@ -119,6 +119,34 @@ bool allGone(const std::vector<pid_t>& pids, double seconds) {
   return false;
 }
 
+// CPU time (user + system) the processes have used so far, in seconds.
+double cpuSeconds(const std::vector<pid_t>& pids) {
+  double ticks = 0;
+  for (pid_t pid : pids) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) rest >> field;  // up to minflt … cmajflt
+    double user = 0, system = 0;
+    rest >> user >> system;
+    ticks += user + system;
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Proportional memory (PSS) of the processes, in MiB.
+double pssMebibytes(const std::vector<pid_t>& pids) {
+  double kilobytes = 0;
+  for (pid_t pid : pids) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+      if (line.rfind("Pss:", 0) == 0) kilobytes += std::atof(line.c_str() + 4);
+  }
+  return kilobytes / 1024.0;
+}
+
 int openDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -238,6 +266,11 @@ TEST_P(EditorEndToEnd, ThePageAppearsInTheHostsWindow) {
   EXPECT_TRUE(turnUntil({host.get()}, [&] { return countContaining(trace(), "message plugin size") > 0; }));
   EXPECT_EQ(countContaining(trace(), "stateChanged('windowStorage'"), 1);
   turnFor({host.get()}, 1.0);  // the page's first frames after its resize
+  const auto processes = editorProcesses(helperPids(trace()).at(0));
+  const double before = cpuSeconds(processes);
+  turnFor({host.get()}, 5.0);
+  std::printf("[ measure ] %s: editor idle: helper and web processes %.2f %% of a core, %.0f MiB PSS\n",
+              GetParam().c_str(), (cpuSeconds(processes) - before) / 5.0 * 100.0, pssMebibytes(processes));
 
   const std::string shot = std::string(KELO_SCREENSHOT_DIR) + "/editor-" + GetParam() + ".png";
   fs::remove(shot);
@@ -276,12 +309,17 @@ TEST_P(EditorEndToEnd, AKnobDraggedIsOneGestureStartingFromTheHostsValue) {
   turnFor({host.get()}, 1.0);
   edits.clear();
 
+  const auto processes = editorProcesses(helperPids(trace()).at(0));
+  const double cpuBefore = cpuSeconds(processes);
+  const auto dragStart = Clock::now();
   run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
   for (int step = 1; step <= 8; ++step) {
     run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y - step));
     turnFor({host.get()}, 0.03);
   }
   run("xdotool mouseup 1");
+  const double dragSeconds = std::chrono::duration<double>(Clock::now() - dragStart).count();
+  const double dragCpu = cpuSeconds(processes) - cpuBefore;
   // The page ends its gesture a moment after the last value.
   ASSERT_TRUE(turnUntil({host.get()}, [&] {
     return !edits.empty() && edits.back().kind == EditEvent::END;
@@ -304,6 +342,9 @@ TEST_P(EditorEndToEnd, AKnobDraggedIsOneGestureStartingFromTheHostsValue) {
   EXPECT_GT(first, hostValue);
   EXPECT_LT(first, hostValue * 1.3);
   EXPECT_NEAR(host->value(decay), edits[edits.size() - 2].plain, 1e-3);
+
+  std::printf("[ measure ] %s: knob drag: helper and web processes %.1f %% of a core over %.2f s\n",
+              GetParam().c_str(), dragCpu / dragSeconds * 100.0, dragSeconds);
   host->closeEditor();
 }
 
