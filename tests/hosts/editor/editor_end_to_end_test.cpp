@@ -419,6 +419,20 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EachFormat);
 
 using EditorLifetime = EditorEndToEnd;
 
+TEST_F(EditorLifetime, AProgramTheHostLoadsReachesThePageWithItsValues) {
+  auto host = openProduct("VST3");
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host));
+  const size_t before = trace().size();
+  ASSERT_TRUE(host->loadProgram(5));
+  ASSERT_TRUE(turnUntil({host.get()}, [&] { return countContaining(trace(), "programLoaded(5)") == 1; }, 10.0));
+  turnFor({host.get()}, 0.5);
+  const auto lines = trace();
+  const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
+  EXPECT_GT(countContaining(after, "parameterChanged("), 10) << "the program's values follow it";
+  host->closeEditor();
+}
+
 TEST_F(EditorLifetime, KillingTheHostEndsTheHelper) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
