@@ -419,6 +419,33 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EachFormat);
 
 using EditorLifetime = EditorEndToEnd;
 
+TEST_F(EditorLifetime, WithoutItsHelperTheEditorSaysSoAndTheSoundGoesOn) {
+  // A bundle whose helper program is missing.
+  const std::string bundle = scratch + "/no-helper/Kelo.vst3";
+  fs::create_directories(fs::path(bundle).parent_path());
+  fs::copy(KELO_VST3_BUNDLE, bundle, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::remove(bundle + "/Contents/x86_64-linux/kelo-webview");
+  auto host = openVst3(bundle, RATE, BLOCK);
+  ASSERT_TRUE(host->openEditor(0, 0));
+  turnFor({host.get()}, 1.0);
+  uint32_t width = 0, height = 0;
+  host->editorSize(width, height);
+  // One line of text on the editor's background: a few colours, not a page.
+  const int colours = distinctColours(display->name(), 0, 0, static_cast<int>(width), 80);
+  EXPECT_GE(colours, 2);
+  EXPECT_LT(colours, 20);
+  EXPECT_TRUE(helperPids(trace()).empty());
+  // A kick sounds, with the editor open and after it closed.
+  const auto kickPeak = [&] {
+    float peak = render(*host, BLOCK, noteOn(0, 36, 100)).peak();
+    for (int block = 1; block < 40; ++block) peak = std::max(peak, render(*host, BLOCK).peak());
+    return peak;
+  };
+  EXPECT_GT(kickPeak(), 0.05f);
+  host->closeEditor();
+  EXPECT_GT(kickPeak(), 0.05f);
+}
+
 TEST_F(EditorLifetime, AProgramTheHostLoadsReachesThePageWithItsValues) {
   auto host = openProduct("VST3");
   ASSERT_TRUE(host->openEditor(0, 0));

@@ -27,6 +27,11 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd, childFd);
+  // The server's own output goes nowhere: it must not hold a test's pipes open
+  // (a runner reading them would wait for a server that outlived its test).
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // -noreset: by default the server resets when its last client leaves, and
   // refuses connections meanwhile (between two editors of one test).
   std::vector<std::string> args = {"Xvfb", "-screen",  "0",          screen, "-nolisten",
