@@ -348,6 +348,27 @@ TEST_P(EditorEndToEnd, AKnobDraggedIsOneGestureStartingFromTheHostsValue) {
   host->closeEditor();
 }
 
+TEST_P(EditorEndToEnd, TypingReachesThePageAndAUserPresetIsStored) {
+  const std::string storageFile = scratch + "/XDG_DATA_HOME/Dunmere/Kelo/window-storage.txt";
+  fs::remove(storageFile);
+  auto host = openProduct(GetParam());
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host));
+  turnFor({host.get()}, 1.0);
+  // The header's Save button, then a name typed into the dialog's field.
+  run("xdotool mousemove --sync 1202 26 click 1");
+  turnFor({host.get()}, 1.0);
+  run("xdotool type --delay 30 'Typed kit'");
+  run("xdotool key Return");
+  ASSERT_TRUE(turnUntil({host.get()}, [&] {
+    return countContaining(trace(), "message plugin store lumstedKeloPresets|") > 0;
+  }, 10.0)) << "no user preset stored";
+  const auto stored = readLines(storageFile);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].rfind("lumstedKeloPresets\t", 0), 0u);
+  host->closeEditor();
+}
+
 TEST_P(EditorEndToEnd, PadRecordingsReachThePageAcrossReopeningAndProjectReload) {
   const std::string pad3 = padValue(floatBytes(std::vector<float>(48000, 0.25f)));  // 256000 characters
   auto host = openProduct(GetParam());
