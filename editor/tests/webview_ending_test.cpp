@@ -197,6 +197,7 @@ TEST_F(Ending, FiftyStartsAndStops) {
   for (int i = 0; i < 50; ++i) {
     Editor cycle;
     ASSERT_TRUE(cycle.start(host->window(), 800, 500)) << cycle.error;
+    cycle.process.send("page", "<!doctype html><title>cycle</title>");  // first, as the plug-in does
     helpers.push_back(cycle.process.pid());
     ASSERT_TRUE(cycle.waitFor("ready", "")) << "cycle " << i;
     cycle.process.stop();

@@ -42,7 +42,7 @@ class Helper {
   Helper(const HelperArguments& args, bool debug) : args_(args) {
     channel_ = std::make_unique<Channel>(
         args.socket, [this](const std::string& c, const std::string& p) { onLine(c, p); },
-        [] { quitLoop(); });
+        [this] { stop(); });
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), int(args.width), int(args.height));
     view_ = createPageView(
@@ -83,19 +83,32 @@ class Helper {
     if (window_) gtk_widget_destroy(window_);
   }
 
+  // Handles what the plug-in sent until the page has arrived (it sends the page first, right
+  // after starting us), for at most `seconds`: the web engine then starts its processes and
+  // the page's load while the window is still being made and embedded.
+  bool stopped() const { return closed_; }
+
+  void awaitPage(double seconds) {
+    const gint64 until = g_get_monotonic_time() + gint64(seconds * 1e6);
+    const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!pageReceived_ && !closed_ && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+  }
+
  private:
   void onLine(const std::string& command, const std::string& payload) {
     if (command == "script") {
       runScript(view_, payload);
     } else if (command == "page") {
       loadPage(view_, payload);
+      pageReceived_ = true;
     } else if (command == "size") {
       uint32_t width = 0, height = 0;
       if (parseSize(payload, ' ', width, height)) resize(int(width), int(height));
     } else if (command == "drag") {
       drag_->start(payload);
     } else if (command == "quit") {
-      quitLoop();
+      stop();
     }
   }
 
@@ -107,6 +120,12 @@ class Helper {
 
   void fail(const std::string& reason) {
     channel_->send("error", reason);
+    stop();
+  }
+
+  // Ends the main loop, or keeps it from starting when we are not in it yet.
+  void stop() {
+    closed_ = true;
     quitLoop();
   }
 
@@ -132,6 +151,8 @@ class Helper {
   GtkWidget* window_ = nullptr;
   GtkWidget* view_ = nullptr;
   std::unique_ptr<FileDrag> drag_;
+  bool pageReceived_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -160,7 +181,10 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     kelo::Helper helper(*args, debug && *debug && std::string(debug) != "0");
-    if (helper.show()) {
+    helper.awaitPage(0.5);
+    if (helper.stopped()) {
+      status = 0;
+    } else if (helper.show()) {
       gtk_main();
     } else {
       status = 1;

@@ -471,13 +471,15 @@ TEST_F(EditorLifetime, AProgramTheHostLoadsReachesThePageWithItsValues) {
   auto host = openProduct("VST3");
   ASSERT_TRUE(host->openEditor(0, 0));
   ASSERT_TRUE(pageSaidHello(*host));
+  // Past the editor's re-send rounds (80 idle calls): what follows is the program's doing.
+  turnFor({host.get()}, 3.0);
   const size_t before = trace().size();
   ASSERT_TRUE(host->loadProgram(5));
   ASSERT_TRUE(turnUntil({host.get()}, [&] { return countContaining(trace(), "programLoaded(5)") == 1; }, 10.0));
   turnFor({host.get()}, 0.5);
   const auto lines = trace();
   const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
-  EXPECT_GT(countContaining(after, "parameterChanged("), 10) << "the program's values follow it";
+  EXPECT_GE(countContaining(after, "parameterChanged("), 226) << "the program's values follow it";
   host->closeEditor();
 }
 
