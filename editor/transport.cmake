@@ -34,7 +34,7 @@ function(kelo_webview_test name)
   target_compile_definitions(${name} PRIVATE KELO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${name} kelo-webview kelo_page)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "webview."
-    PROPERTIES LABELS display RESOURCE_LOCK kelo_display TIMEOUT 90)
+    PROPERTIES LABELS display RESOURCE_LOCK kelo_web_engines TIMEOUT 90)
 endfunction()
 
 kelo_webview_test(webview_embedding_tests tests/webview_embedding_test.cpp)

@@ -35,11 +35,17 @@ test("pad tiles play their pad and select it; the selected pad steps round", () 
     assert.deepEqual(await padNames(page), ["Kick", "Snare", "Hi-hat", "Hi-hat", "Clap", "Rim", "Tom", "Cymbal"]);
     assert.equal(await tile(page, 1).getAttribute("title"), "play this pad; it becomes the selected pad");
     await clearCalls(page);
+    // The light is short: watched from inside the page, so a busy machine cannot miss it.
+    await tile(page, 3).evaluate((element) => {
+      window.__lit = false;
+      new MutationObserver(() => {
+        if (element.classList.contains("lit")) window.__lit = true;
+      }).observe(element, { attributes: true, attributeFilter: ["class"] });
+    });
     await tile(page, 3).click();
     assert.deepEqual(await notes(page), ["42 0.9"]);
-    assert.match(await tile(page, 3).getAttribute("class"), /lit/);
-    await page.waitForTimeout(250);
-    assert.doesNotMatch(await tile(page, 3).getAttribute("class"), /lit/);
+    assert.equal(await page.evaluate(() => window.__lit), true, "the tile lights up");
+    await page.waitForFunction((element) => !element.classList.contains("lit"), await tile(page, 3).elementHandle());
     assert.match(await tile(page, 3).getAttribute("class"), /selected/);
     assert.equal(await page.locator(".selected-pad-number").textContent(), "Pad 3");
     const all = [];
