@@ -3,11 +3,9 @@
 // binary links no GTK: the page runs in the helper process, and the helper's
 // window is reparented into ours.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "DistrhoUI.hpp"
@@ -49,10 +47,9 @@ class KeloEditor : public UI, private kelo::EditorFramework {
     const uintptr_t parent = getParentWindowHandle();
     if (parent != 0) createChildWindow(parent);
     std::string error;
-    const uintptr_t embedInto = child != 0 ? child : 0;
     if (parent != 0 && child == 0) {
       problem = "The editor cannot open: no connection to the display.";
-    } else if (!helper.start(helperPath(), embedInto, getWidth(), getHeight(), error)) {
+    } else if (!helper.start(helperPath(), child, getWidth(), getHeight(), error)) {
       problem = "The editor cannot show its page: " + error;
     } else {
       trace.line("helper started " + std::to_string(helper.pid()));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "process_facts.h"
 #include "virtual_display.h"
 #include "webview_process.hpp"
 
@@ -87,17 +88,14 @@ std::string readFile(const std::string& path);
 double secondsSince(Clock::time_point start);
 
 // /proc facts.
-bool processAlive(pid_t pid);  // exists and is not a zombie
-std::vector<pid_t> descendants(pid_t pid);
-std::string processName(pid_t pid);
-int openDescriptorCount();
-std::vector<pid_t> zombieChildren();
-struct Memory {
-  long rssKiB = 0;
-  long pssKiB = 0;
-};
-Memory memoryOf(pid_t pid);
-long cpuTicks(pid_t pid);  // utime + stime
+using hosts::cpuTicks;
+using hosts::descendants;
+using hosts::Memory;
+using hosts::memoryOf;
+using hosts::openDescriptorCount;
+using hosts::processAlive;
+using hosts::processName;
+using hosts::zombieChildren;
 
 // Waits until `pid` is no longer alive; false after `seconds`.
 bool waitProcessEnd(pid_t pid, double seconds);

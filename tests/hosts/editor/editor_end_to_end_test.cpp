@@ -23,6 +23,7 @@
 
 #include "hosts_fixture.h"
 #include "plugin_host.h"
+#include "process_facts.h"
 #include "virtual_display.h"
 
 // Last: Xlib's macros (Bool, None, Status) would rename names in the headers above.
@@ -67,44 +68,10 @@ std::vector<pid_t> helperPids(const std::vector<std::string>& lines) {
   return pids;
 }
 
-// A process is gone once it has no entry or only a zombie's (a parent that is
-// not ours, such as init in a container, reaps it when it likes).
-bool processGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-pid_t parentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return -1;
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(text.substr(close + 2));
-  char state;
-  pid_t parent = -1;
-  rest >> state >> parent;
-  return parent;
-}
-
-std::vector<pid_t> childrenOf(pid_t parent) {
-  std::vector<pid_t> out;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = std::stoi(name);
-    if (parentOf(pid) == parent && !processGone(pid)) out.push_back(pid);
-  }
-  return out;
-}
-
 // The helper and the web engine's processes it started.
 std::vector<pid_t> editorProcesses(pid_t helper) {
   std::vector<pid_t> all{helper};
-  for (pid_t child : childrenOf(helper)) all.push_back(child);
+  for (pid_t child : descendants(helper)) all.push_back(child);
   return all;
 }
 
@@ -112,7 +79,7 @@ bool allGone(const std::vector<pid_t>& pids, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     bool gone = true;
-    for (pid_t pid : pids) gone = gone && processGone(pid);
+    for (pid_t pid : pids) gone = gone && !processAlive(pid);
     if (gone) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -121,44 +88,19 @@ bool allGone(const std::vector<pid_t>& pids, double seconds) {
 
 // CPU time (user + system) the processes have used so far, in seconds.
 double cpuSeconds(const std::vector<pid_t>& pids) {
-  double ticks = 0;
-  for (pid_t pid : pids) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    std::istringstream rest(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 13; ++i) rest >> field;  // up to minflt … cmajflt
-    double user = 0, system = 0;
-    rest >> user >> system;
-    ticks += user + system;
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  long ticks = 0;
+  for (pid_t pid : pids) ticks += cpuTicks(pid);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Proportional memory (PSS) of the processes, in MiB.
 double pssMebibytes(const std::vector<pid_t>& pids) {
-  double kilobytes = 0;
-  for (pid_t pid : pids) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(rollup, line);)
-      if (line.rfind("Pss:", 0) == 0) kilobytes += std::atof(line.c_str() + 4);
-  }
-  return kilobytes / 1024.0;
+  long kibibytes = 0;
+  for (pid_t pid : pids) kibibytes += memoryOf(pid).pssKiB;
+  return static_cast<double>(kibibytes) / 1024.0;
 }
 
-int openDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
-
-long residentKilobytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
+long residentKilobytes() { return memoryOf(getpid()).rssKiB; }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
@@ -413,7 +355,7 @@ TEST_P(EditorEndToEnd, ClosingTheEditorEndsTheHelperAndItsWebProcesses) {
   const auto processes = editorProcesses(pids[0]);
   EXPECT_GE(processes.size(), 2u) << "the helper and its web process";
   host->closeEditor();
-  EXPECT_TRUE(processGone(pids[0])) << "the helper is reaped when the editor closes";
+  EXPECT_FALSE(processAlive(pids[0])) << "the helper is reaped when the editor closes";
   EXPECT_TRUE(allGone(processes, 10.0));
 }
 
@@ -428,10 +370,10 @@ TEST_P(EditorEndToEnd, TwoInstancesShowTheirEditorsAtOnce) {
   ASSERT_EQ(pids.size(), 2u);
   EXPECT_NE(pids[0], pids[1]);
   first->closeEditor();
-  EXPECT_TRUE(processGone(pids[0]));
-  EXPECT_FALSE(processGone(pids[1])) << "the other editor stays";
+  EXPECT_FALSE(processAlive(pids[0]));
+  EXPECT_TRUE(processAlive(pids[1])) << "the other editor stays";
   second->closeEditor();
-  EXPECT_TRUE(processGone(pids[1]));
+  EXPECT_FALSE(processAlive(pids[1]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, testing::Values("VST3", "CLAP"), formatName);
@@ -517,9 +459,9 @@ TEST_F(EditorLifetime, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
   ASSERT_TRUE(host->openEditor(0, 0));
   ASSERT_TRUE(pageSaidHello(*host, 1));
   host->closeEditor();
-  const int descriptors = openDescriptors();
+  const int descriptors = openDescriptorCount();
   const long resident = residentKilobytes();
-  const size_t children = childrenOf(getpid()).size();
+  const size_t children = descendants(getpid()).size();
 
   for (int round = 2; round <= 51; ++round) {
     ASSERT_TRUE(host->openEditor(0, 0));
@@ -528,9 +470,9 @@ TEST_F(EditorLifetime, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
   }
   const auto pids = helperPids(trace());
   EXPECT_EQ(pids.size(), 51u);
-  for (pid_t pid : pids) EXPECT_TRUE(processGone(pid)) << pid;
-  EXPECT_EQ(childrenOf(getpid()).size(), children);
-  EXPECT_EQ(openDescriptors(), descriptors);
+  for (pid_t pid : pids) EXPECT_FALSE(processAlive(pid)) << pid;
+  EXPECT_EQ(descendants(getpid()).size(), children);
+  EXPECT_EQ(openDescriptorCount(), descriptors);
   const long grown = residentKilobytes() - resident;
   std::printf("[ measure ] 50 editors opened and closed: host resident memory %+ld kB\n", grown);
   EXPECT_LT(grown, 16 * 1024) << "kB grown over 50 editors";
