@@ -18,7 +18,7 @@ export function createRhythmState() {
   };
 }
 
-export function createHost({ bridge, glue, notify, dialog, rhythm, syncPadSamples = () => {} }) {
+export function createHost({ bridge, glue, notify, dialog, rhythm, syncPadSamples = () => {}, pickSample = () => {} }) {
   let releaseTimer = 0;
 
   function playNote(track, note, velocity) {
@@ -45,10 +45,9 @@ export function createHost({ bridge, glue, notify, dialog, rhythm, syncPadSample
     presetLoaded: patchChanged,
     playNote,
     listen: () => soundRhythmKey(LISTEN_MS),
-    // Writing the MIDI pattern and picking a pad sample arrive with the
-    // pattern view and sample loading.
+    // Writing the MIDI pattern arrives with the pattern view.
     writeRhythm() {},
-    pickSample() {},
+    pickSample,
     drumTracks: () => [],
     notify,
     askChoice: (question, buttons = ["Yes", "No"]) =>

@@ -12,12 +12,15 @@ import { glue } from "./glue.mjs";
 import { createHost, createRhythmState, RHYTHM_KEY } from "./host.mjs";
 import { LAYOUT } from "./layout.mjs";
 import { createPanel } from "./panel.mjs";
+import { createPresets } from "./presets.mjs";
+import { createSamples } from "./samples.mjs";
 import { createScaling } from "./scaling.mjs";
 import { createStorage, installStorage } from "./storage.mjs";
 import { createToast } from "./toast.mjs";
 import { createUpdates } from "./updates.mjs";
 import { previewSwitch, saveDialog } from "./user-presets.mjs";
 import { createWidgets } from "./widgets.mjs";
+import { FACTORY_PRESETS } from "../../presets/factory.mjs";
 
 const send = (text) => glue.postMessage(text);
 
@@ -28,7 +31,7 @@ const storage = () => installed ?? window.localStorage;
 
 // 2. Descriptors and definition, factory presets, the pattern generator.
 const definition = createDefinition();
-const factoryPresets = [];
+const factoryPresets = FACTORY_PRESETS;
 const patterns = createPatternGenerator(() => base64ToBytes(ENGINE_WASM), definition.patchToValues);
 
 // 3. The track with the default patch; last-known host values from the defaults.
@@ -48,8 +51,9 @@ const bridge = createBridge({
   rhythm,
 });
 
-// 4. State handlers by key (the pad sample deliveries register here).
-const stateHandlers = new Map();
+// 4. State handlers by key: the pad sample deliveries.
+const samples = createSamples();
+const stateHandlers = new Map(Object.entries(samples.handlers));
 
 // 5. Release the rhythm keys.
 for (let note = RHYTHM_KEY; note < RHYTHM_KEY + 8; note++) glue.setState("note", `${note} 0`);
@@ -59,7 +63,15 @@ const notify = createToast(document.getElementById("toast"));
 const overlay = h("div.panel-overlay");
 document.body.append(overlay);
 let scaling = null;
-const host = createHost({ bridge, glue, notify, dialog: openDialog, rhythm });
+const host = createHost({
+  bridge,
+  glue,
+  notify,
+  dialog: openDialog,
+  rhythm,
+  syncPadSamples: (edited) => samples.sync(edited),
+  pickSample: (callback) => samples.pick(callback),
+});
 const site = String(
   (typeof globalThis.KELO_SITE === "string" && globalThis.KELO_SITE) || KELO_SITE_DEFAULT,
 ).replace(/\/+$/, "");
@@ -83,8 +95,7 @@ panel = createPanel({
     versionButton: () => updates.button(),
     previewSwitch: () => previewSwitch(panel.ctx, storage),
     save: () => saveDialog(panel.ctx, storage),
-    // Stepping and the preset list arrive with the preset browser.
-    presets: { step() {}, openList() {} },
+    presets: createPresets(),
   },
 });
 

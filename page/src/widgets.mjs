@@ -1,15 +1,15 @@
-// The widgets the layout names, by name. The places of the pattern-dependent
-// widgets, the preset browser and sample loading are kept as empty elements
-// until those parts take them over (`provide`).
-import { h } from "./dom.mjs";
+// The widgets the layout names, by name.
 import { infoButton } from "./info.mjs";
 import { kitMixer } from "./kit.mjs";
+import { loadSample } from "./load-sample.mjs";
 import { createMatrix } from "./matrix.mjs";
 import { copySwitch, padButton, padTiles, selectedPad, selectedPadHead } from "./pads.mjs";
 import { drivePicture, eqPicture, lfoDisplay, reverbPicture, volumeGauge } from "./pictures.mjs";
+import { presetBrowser } from "./presets-tab.mjs";
 import { rhythmBar } from "./rhythm-bar.mjs";
-
-const place = (name) => () => h("div.widget-place", { dataset: { widget: name } });
+import { rhythmControls } from "./rhythm-controls.mjs";
+import { rhythmPlay } from "./rhythm-play.mjs";
+import { stepLanes } from "./step-lanes.mjs";
 
 export function createWidgets() {
   return {
@@ -27,10 +27,10 @@ export function createWidgets() {
     volumeGauge,
     rhythmBar,
     info: (ctx, item) => infoButton(ctx, item.text),
-    stepLanes: place("stepLanes"),
-    rhythmControls: place("rhythmControls"),
-    rhythmPlay: place("rhythmPlay"),
-    loadSample: place("loadSample"),
-    presetBrowser: place("presetBrowser"),
+    stepLanes,
+    rhythmControls,
+    rhythmPlay,
+    loadSample,
+    presetBrowser,
   };
 }
