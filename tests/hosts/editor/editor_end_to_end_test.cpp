@@ -119,11 +119,12 @@ int distinctColours(const std::string& displayName, int x, int y, int width, int
   return static_cast<int>(colours.size());
 }
 
-// Where the page draws a knob in an editor window of this size (from the page
-// itself, laid out in Chromium at the same size).
-bool knobPosition(const std::string& key, int& x, int& y) {
+// Where the page draws an element in an editor window of this size, after
+// pressing a tab ("-" for none): from the page itself, laid out in Chromium at
+// the same size.
+bool pagePosition(const std::string& tab, const std::string& selector, int& x, int& y) {
   const std::string command = std::string(KELO_NODE) + " " + KELO_SOURCE_DIR +
-                              "/tests/hosts/editor/knob-position.mjs " + key + " 1240 860";
+                              "/tests/hosts/editor/page-position.mjs 1240 860 '" + tab + "' '" + selector + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return false;
   char text[256] = {};
@@ -237,7 +238,7 @@ TEST_P(EditorEndToEnd, ThePageAppearsInTheHostsWindow) {
 
 TEST_P(EditorEndToEnd, AKnobDraggedIsOneGestureStartingFromTheHostsValue) {
   int x = 0, y = 0;
-  ASSERT_TRUE(knobPosition("k1Decay", x, y));
+  ASSERT_TRUE(pagePosition("-", ".knob[data-key=\"k1Decay\"] > :first-child", x, y));
   auto host = openProduct(GetParam());
   const int decay = indexOf(*host, "Pad 1 Decay");
   ASSERT_GE(decay, 0);
