@@ -1,19 +1,35 @@
 // The host object: the panel's one way to the plug-in.
 import { RHYTHM_KEY } from "../../app/synths/kelo/params.mjs";
+import { HOST } from "./bridge.mjs";
 
 export { RHYTHM_KEY };
 const LISTEN_MS = 3500;
 
-// The page's rhythm play state (the Play rhythm button drives it).
+// Bars to write, by the host-side `patternBars` position.
+export const PATTERN_BARS = [1, 2, 4, 8, 16, 32];
+const WRITE_TRIGGER_MS = 120;
+const WROTE_TEXT = "Wrote the MIDI pattern to Documents/Kelo Patterns: drag it into a clip";
+
+// The page's rhythm play state (the Play rhythm button drives it): the
+// sounding rhythm key (null for none), Loop, the play-once bars and the time
+// of the last Play or Stop.
 export function createRhythmState() {
   const listeners = new Set();
   return {
     playing: false,
+    note: null,
+    loop: true,
+    bars: 4,
     lastToggle: -Infinity,
     onChange: (listener) => listeners.add(listener),
+    changed() {
+      for (const listener of listeners) listener();
+    },
+    // The plug-in says the rhythm ended (a play-once pass ran out).
     stopped() {
       this.playing = false;
-      for (const listener of listeners) listener();
+      this.note = null;
+      this.changed();
     },
   };
 }
@@ -45,8 +61,13 @@ export function createHost({ bridge, glue, notify, dialog, rhythm, syncPadSample
     presetLoaded: patchChanged,
     playNote,
     listen: () => soundRhythmKey(LISTEN_MS),
-    // Writing the MIDI pattern arrives with the pattern view.
-    writeRhythm() {},
+    // The plug-in writes the file when it sees the trigger flip.
+    writeRhythm(_track, _pattern, bars, _notes, _target, variation) {
+      bridge.sendHost(HOST.patternBars, Math.max(0, PATTERN_BARS.indexOf(bars)));
+      bridge.sendHost(HOST.variation, variation);
+      setTimeout(() => bridge.sendHost(HOST.writePattern, (bridge.trigger() + 1) % 2), WRITE_TRIGGER_MS);
+      notify(WROTE_TEXT);
+    },
     pickSample,
     drumTracks: () => [],
     notify,

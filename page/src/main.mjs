@@ -15,6 +15,7 @@ import { createPanel } from "./panel.mjs";
 import { createPresets } from "./presets.mjs";
 import { createSamples } from "./samples.mjs";
 import { createScaling } from "./scaling.mjs";
+import { forgetLaneModes } from "./step-lanes.mjs";
 import { createStorage, installStorage } from "./storage.mjs";
 import { createToast } from "./toast.mjs";
 import { createUpdates } from "./updates.mjs";
@@ -52,7 +53,13 @@ const bridge = createBridge({
 });
 
 // 4. State handlers by key: the pad sample deliveries.
-const samples = createSamples();
+const samples = createSamples({
+  send,
+  track: () => track,
+  redraw: () => panel?.scheduleRender(),
+  // The toast is made in step 6, before any file can be picked.
+  notify: (text) => notify(text),
+});
 const stateHandlers = new Map(Object.entries(samples.handlers));
 
 // 5. Release the rhythm keys.
@@ -83,11 +90,12 @@ const updates = createUpdates({
   notify,
   redraw: () => panel?.scheduleRender(),
 });
+const presets = createPresets({ factory: factoryPresets, storage, ctx: () => panel.ctx });
 panel = createPanel({
   definition,
   layout: LAYOUT,
   host,
-  widgets: createWidgets(),
+  widgets: createWidgets({ presets }),
   patterns,
   overlay,
   zoom: () => scaling?.zoom() ?? 1,
@@ -95,7 +103,7 @@ panel = createPanel({
     versionButton: () => updates.button(),
     previewSwitch: () => previewSwitch(panel.ctx, storage),
     save: () => saveDialog(panel.ctx, storage),
-    presets: createPresets(),
+    presets,
   },
 });
 
@@ -107,6 +115,7 @@ window.programLoaded = (index) => {
   track.output.presetName = preset.name;
   track.output.category = preset.category;
   track.output.edited = false;
+  forgetLaneModes(track.output.patch);
   panel.scheduleRender();
 };
 window.stateChanged = (key, value) => {

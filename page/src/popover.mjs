@@ -75,7 +75,21 @@ export function createPopovers(ctx) {
     );
   }
 
-  return { openValue, toggleInfo, close, refresh, current: () => current };
+  // Another part's popover (the preset list): `build()` makes its element;
+  // pressing the same anchor again closes it. Returns the element shown, or
+  // null when it closed.
+  function toggle(kind, anchor, build) {
+    if (current?.anchor === anchor && current.kind === kind) {
+      close();
+      return null;
+    }
+    close();
+    const element = build();
+    show(element, anchor, kind);
+    return element;
+  }
+
+  return { openValue, toggleInfo, toggle, close, refresh, current: () => current };
 }
 
 // Coordinates inside the zoomed sheet: screen distances divided by the zoom.

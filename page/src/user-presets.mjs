@@ -5,15 +5,19 @@ import { h } from "./dom.mjs";
 export const USER_PRESETS_KEY = "lumstedKeloPresets";
 export const PREVIEW_KEY = "lumstedPresetPreview";
 
-// The stored list; missing or unreadable counts as empty.
+// The stored list; missing or unreadable counts as empty, and so does an
+// entry without a name or a patch.
 export function readUserPresets(storage) {
   try {
     const list = JSON.parse(storage().getItem(USER_PRESETS_KEY) ?? "[]");
-    return Array.isArray(list) ? list : [];
+    return Array.isArray(list) ? list.filter(isPreset) : [];
   } catch {
     return [];
   }
 }
+
+const isPreset = (entry) =>
+  typeof entry?.name === "string" && entry.name !== "" && typeof entry.patch === "object" && entry.patch !== null;
 
 export function writeUserPresets(storage, list) {
   storage().setItem(USER_PRESETS_KEY, JSON.stringify(list));

@@ -11,7 +11,8 @@ import { rhythmControls } from "./rhythm-controls.mjs";
 import { rhythmPlay } from "./rhythm-play.mjs";
 import { stepLanes } from "./step-lanes.mjs";
 
-export function createWidgets() {
+// `presets` is the preset loader the Presets tab works with.
+export function createWidgets({ presets } = {}) {
   return {
     copySwitch,
     padTiles,
@@ -31,6 +32,6 @@ export function createWidgets() {
     rhythmControls,
     rhythmPlay,
     loadSample,
-    presetBrowser,
+    presetBrowser: (ctx) => presetBrowser(ctx, presets),
   };
 }

@@ -8,6 +8,9 @@
 //             --out demo.wav --documents DIR
 //   kelo-host --list-parameters build/plugins/Kelo.vst3
 //             (one line per parameter: name|min|max|default|value, as the Ardour test prints them)
+//   kelo-host --list-programs build/plugins/Kelo.vst3
+//             (the program count; every parameter's value on a fresh instance; then per
+//             program its name and every parameter's value once it is loaded)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -65,8 +68,37 @@ int listParameters(const std::string& plugin) {
   return 0;
 }
 
+void printValues(kelo::hosts::PluginHost& host) {
+  for (int i = 0; i < host.parameterCount(); ++i) std::printf(i ? " %.9g" : "%.9g", host.value(i));
+  std::printf("\n");
+}
+
+int listPrograms(const std::string& plugin) {
+  auto host = kelo::hosts::openVst3(plugin, RATE, BLOCK);
+  std::vector<float> left(BLOCK), right(BLOCK);
+  const int count = host->programCount();
+  std::printf("%d\n", count);
+  printValues(*host);
+  for (int p = 0; p < count; ++p) {
+    if (!host->loadProgram(p)) throw std::runtime_error("the plug-in refused a program");
+    // A program's values are in place once a block has run, as in a host.
+    host->process(BLOCK, {}, nullptr, left.data(), right.data());
+    std::printf("%s\n", host->programName(p).c_str());
+    printValues(*host);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--list-parameters") == 0) return listParameters(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--list-programs") == 0) {
+    try {
+      return listPrograms(argv[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelo-host: %s\n", e.what());
+      return 1;
+    }
+  }
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,

@@ -1,7 +1,8 @@
 // Measures, and reports without asserting timings: the time from navigation
-// to the first full panel draw, a full redraw of each page, and the frames
-// while a knob is dragged. Goals: first draw under 300 ms, a redraw under
-// 16 ms, a drag without dropped frames. The numbers also go to
+// to the first full panel draw, a full redraw of each page, the frames
+// while a knob is dragged, and the Presets tab's cards with their rhythm
+// pictures. Goals: first draw under 300 ms, a redraw under 16 ms, a drag
+// without dropped frames. The numbers also go to
 // performance.json beside the built page.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -165,4 +166,55 @@ test("frame time while dragging a knob", async (t) => {
     }
   }
   t.diagnostic(`knob drag: ${JSON.stringify(report.drag)}`);
+});
+
+// The Presets tab in a fresh page: from the tab press until every card of the
+// first category has its rhythm picture (the engine module is made on this
+// first use), then through all nine categories until all 73 cards have been
+// drawn with their pictures; then the nine again, the pictures now cached.
+// Goals: all cards under 600 ms the first time, under 150 ms cached.
+const PRESET_SWEEP = async (pressTab) => {
+  const nextTask = () =>
+    new Promise((done) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = done;
+      channel.port2.postMessage(0);
+    });
+  const drawn = () => [...document.querySelectorAll(".card-picture")].every((picture) => picture.children.length);
+  const start = performance.now();
+  let firstCategory = 0;
+  let cards = 0;
+  for (let i = 0; i < 9; i++) {
+    if (i === 0 && pressTab) [...document.querySelectorAll(".tab")].find((tab) => tab.textContent === "Presets").click();
+    else document.querySelectorAll(".preset-category")[i].click();
+    while (!drawn()) await nextTask();
+    void document.querySelector(".panel-body").offsetHeight;
+    cards += document.querySelectorAll(".preset-card").length;
+    if (i === 0) firstCategory = performance.now() - start;
+  }
+  return { firstCategory, all: performance.now() - start, cards };
+};
+
+test("Presets tab: every card with its rhythm picture, the first time and from the cache", async (t) => {
+  const first = [];
+  const cached = [];
+  for (let run = 0; run < 3; run++) {
+    const { page, close } = await openPage(server, { viewport: { width: 1240, height: 552 } });
+    try {
+      first.push(await page.evaluate(PRESET_SWEEP, true));
+      cached.push(await page.evaluate(PRESET_SWEEP, false));
+    } finally {
+      await close();
+    }
+  }
+  report.presets = {
+    cards: first[0].cards,
+    firstTabDrawMs: round(median(first.map((sweep) => sweep.firstCategory))),
+    allCardsFirstTimeMs: round(median(first.map((sweep) => sweep.all))),
+    allCardsCachedMs: round(median(cached.map((sweep) => sweep.all))),
+  };
+  t.diagnostic(
+    `Presets tab, median of 3 fresh pages (goals: all cards < 600 ms first, < 150 ms cached): ${JSON.stringify(report.presets)}`,
+  );
+  assert.ok([...first, ...cached].every((sweep) => sweep.cards === 73));
 });
