@@ -129,6 +129,15 @@ void PluginWebWindow::stateChanged(const std::string& key, const std::string& va
 }
 
 void PluginWebWindow::uiIdle() {
+  handleMessages();
+  if (resendRounds < RESEND_ROUNDS && ++idleTicks == RESEND_TICKS) {
+    idleTicks = 0;
+    ++resendRounds;
+    resendCachedParameters();
+  }
+}
+
+void PluginWebWindow::handleMessages() {
   std::vector<std::string> messages;
   {
     auto& queue = pluginMessageQueue();
@@ -138,12 +147,6 @@ void PluginWebWindow::uiIdle() {
     queue.messages.erase(first, last);
   }
   for (const std::string& message : messages) handleOwnMessage(message);
-
-  if (resendRounds < RESEND_ROUNDS && ++idleTicks == RESEND_TICKS) {
-    idleTicks = 0;
-    ++resendRounds;
-    resendCachedParameters();
-  }
 }
 
 bool PluginWebWindow::pageLoaded() const { return loaded; }

@@ -38,6 +38,9 @@ class PluginWebWindow {
 
   // Handles the queued messages in order, then counts toward the next re-send round.
   void uiIdle();
+  // Handles the queued messages in order without counting toward a re-send round: for the
+  // calls between idle calls, when the page's texts arrive (their pace is not the host's).
+  void handleMessages();
 
   // The page has said "hello".
   bool pageLoaded() const;

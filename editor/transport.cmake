@@ -1,9 +1,10 @@
-# The transport between the plug-in and the web view helper: the line protocol and the child
-# process. Linked into plug-in binaries loaded by arbitrary hosts: position-independent, hidden
+# The transport between the plug-in and the web view helper: the line protocol, the child
+# process and the one kept warm between editors. Linked into plug-in binaries loaded by arbitrary hosts: position-independent, hidden
 # symbols, no GTK or X11.
 add_library(kelo_editor_transport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/line_protocol.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/webview_process.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/webview_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parked_helper.cpp)
 target_include_directories(kelo_editor_transport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(kelo_editor_transport PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(kelo_editor_transport PRIVATE -fvisibility=hidden -Wall -Wextra)
@@ -39,6 +40,7 @@ endfunction()
 
 kelo_webview_test(webview_embedding_tests tests/webview_embedding_test.cpp)
 kelo_webview_test(webview_ending_tests tests/webview_ending_test.cpp)
+kelo_webview_test(webview_parking_tests tests/webview_parking_test.cpp)
 
 add_executable(webview_drop_target tests/drop_target.cpp)
 target_link_libraries(webview_drop_target PRIVATE PkgConfig::KELO_WEBVIEW_DEPS)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -77,6 +78,22 @@ bool reaped(pid_t pid, bool block) {
 }  // namespace
 
 WebViewProcess::~WebViewProcess() { stop(); }
+
+WebViewProcess::WebViewProcess(WebViewProcess&& other) noexcept { *this = std::move(other); }
+
+WebViewProcess& WebViewProcess::operator=(WebViewProcess&& other) noexcept {
+  if (this == &other) return *this;
+  stop();
+  fd_ = std::exchange(other.fd_, -1);
+  pid_ = std::exchange(other.pid_, -1);
+  gone_ = std::exchange(other.gone_, false);
+  out_ = std::move(other.out_);
+  outStart_ = std::exchange(other.outStart_, 0);
+  reader_ = std::move(other.reader_);
+  other.out_.clear();
+  other.reader_ = LineReader();
+  return *this;
+}
 
 bool WebViewProcess::start(const std::string& helperPath, uintptr_t parent, uint32_t width,
                            uint32_t height, std::string& error) {
@@ -209,6 +226,31 @@ bool WebViewProcess::poll(
     pid_ = -1;
   }
   return !gone_;
+}
+
+bool WebViewProcess::park(int seconds, int waitMillis) {
+  send("park", std::to_string(seconds));
+  const int64_t deadline = nowMicros() + int64_t(waitMillis) * 1000;
+  bool parked = false;
+  while (!parked && running()) {
+    if (!poll([&](std::string_view command, std::string_view) { parked = parked || command == "parked"; })) break;
+    const int64_t left = deadline - nowMicros();
+    if (parked || left <= 0) break;
+    pollfd p{fd_, POLLIN, 0};
+    timespec wait{left / 1000000, long(left % 1000000) * 1000};
+    ppoll(&p, 1, &wait, nullptr);
+  }
+  return parked && running();
+}
+
+void WebViewProcess::abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  pid_ = -1;
+  gone_ = false;
+  out_.clear();
+  outStart_ = 0;
+  reader_ = LineReader();
 }
 
 void WebViewProcess::stop() {

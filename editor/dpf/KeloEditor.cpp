@@ -16,6 +16,7 @@
 #include "drag_file.hpp"
 #include "links.hpp"
 #include "page_document.hpp"
+#include "parked_helper.hpp"
 #include "webview_process.hpp"
 #include "window_storage.hpp"
 
@@ -36,6 +37,10 @@ std::string helperPath() {
 
 constexpr unsigned long BACKGROUND = 0x16181d;  // the page's own background while it loads
 constexpr unsigned long TEXT_COLOUR = 0xe6e6e6;
+// A closed editor's helper waits this long for the next editor (parked_helper.hpp); parking
+// takes a few milliseconds, and the host's thread waits no longer than this for it.
+constexpr int PARKED_SECONDS = 600;
+constexpr int PARK_WAIT_MILLIS = 300;
 
 }  // namespace
 
@@ -46,20 +51,30 @@ class KeloEditor : public UI, private kelo::EditorFramework {
         logic(*this, std::string(KELO_SITE) + "/", kelo::windowStorageFolder(), kelo::dragFolder()) {
     const uintptr_t parent = getParentWindowHandle();
     if (parent != 0) createChildWindow(parent);
-    std::string error;
     if (parent != 0 && child == 0) {
       problem = "The editor cannot open: no connection to the display.";
-    } else if (!helper.start(helperPath(), child, getWidth(), getHeight(), error)) {
-      problem = "The editor cannot show its page: " + error;
-    } else {
-      trace.line("helper started " + std::to_string(helper.pid()));
+    } else if (child != 0 && kelo::takeParkedHelper(helper)) {
+      // The page first: it loads while the window moves into ours.
+      trace.line("helper reused " + std::to_string(helper.pid()));
+      reusedNotReady = true;
       helper.send("page", kelo::pageDocument());
+      helper.send("embed", std::to_string(child) + " " + std::to_string(getWidth()) + " " +
+                               std::to_string(getHeight()));
+    } else {
+      startHelper();
     }
     if (!problem.empty()) std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
     drawProblem();
   }
 
   ~KeloEditor() override {
+    // A helper embedded in our window, whose page came up, is kept for the next editor: it
+    // leaves our window before the window goes. Any other ends here.
+    const int pid = helper.pid();
+    if (child != 0 && helper.running() && logic.pageLoaded() &&
+        kelo::parkHelper(helper, PARKED_SECONDS, PARK_WAIT_MILLIS)) {
+      trace.line("helper parked " + std::to_string(pid));
+    }
     helper.stop();
     if (display != nullptr) {
       if (child != 0) XDestroyWindow(display, child);
@@ -77,18 +92,20 @@ class KeloEditor : public UI, private kelo::EditorFramework {
   }
 
   void uiIdle() override {
-    if (helper.running()) {
-      const bool alive = helper.poll([this](std::string_view command, std::string_view payload) {
-        onHelperLine(command, payload);
-      });
-      if (!alive && problem.empty() && !closedByUser) {
-        problem = "The editor's web view stopped. Close and reopen the editor.";
-        std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
-        drawProblem();
-      }
-    }
+    pollHelper();
     logic.uiIdle();
     handleWindowEvents();
+  }
+
+  // VST3 and CLAP hosts that watch descriptors call uiFileDescriptorReady as soon as the helper
+  // has written, rather than at their next idle call (16 ms apart); LV2 and the standalone poll
+  // from uiIdle alone. Once the helper has gone the socket is no longer watched (its end of
+  // stream would keep it readable).
+  int uiFileDescriptor() const override { return helper.fd(); }
+
+  void uiFileDescriptorReady() override {
+    pollHelper();
+    logic.handleMessages();
   }
 
   uintptr_t getNativeWindowHandle() const noexcept override { return child; }
@@ -135,6 +152,38 @@ class KeloEditor : public UI, private kelo::EditorFramework {
 
   // ---- the helper ----
 
+  void startHelper() {
+    std::string error;
+    if (!helper.start(helperPath(), child, getWidth(), getHeight(), error)) {
+      problem = "The editor cannot show its page: " + error;
+      return;
+    }
+    trace.line("helper started " + std::to_string(helper.pid()));
+    helper.send("page", kelo::pageDocument());
+  }
+
+  void pollHelper() {
+    if (!helper.running()) return;
+    const bool alive = helper.poll([this](std::string_view command, std::string_view payload) {
+      onHelperLine(command, payload);
+    });
+    if (!alive && reusedNotReady) {
+      // The parked helper ended as we took it: a new one, as if none had been parked.
+      reusedNotReady = false;
+      helper.stop();
+      problem.clear();
+      startHelper();
+      if (!problem.empty()) std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
+      drawProblem();
+      return;
+    }
+    if (!alive && problem.empty() && !closedByUser) {
+      problem = "The editor's web view stopped. Close and reopen the editor.";
+      std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
+      drawProblem();
+    }
+  }
+
   void onHelperLine(std::string_view command, std::string_view payload) {
     if (command == "message") {
       trace.line("message " + std::string(payload.substr(0, 200)));
@@ -149,6 +198,7 @@ class KeloEditor : public UI, private kelo::EditorFramework {
       std::fprintf(stderr, "Kelo: %s\n", problem.c_str());
       drawProblem();
     } else {
+      if (command == "ready") reusedNotReady = false;
       trace.line(std::string(command));  // "ready", "loaded"
     }
   }
@@ -166,7 +216,8 @@ class KeloEditor : public UI, private kelo::EditorFramework {
                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
                           &attributes);
     XMapWindow(display, child);
-    XFlush(display);
+    // Made on the server before the helper hears of it: a parked helper embeds at once.
+    XSync(display, False);
   }
 
   void handleWindowEvents() {
@@ -199,6 +250,7 @@ class KeloEditor : public UI, private kelo::EditorFramework {
   Window child = 0;
   std::string problem;
   bool closedByUser = false;
+  bool reusedNotReady = false;  // a parked helper taken, its window not shown in ours yet
 };
 
 UI* createUI() { return new KeloEditor(); }

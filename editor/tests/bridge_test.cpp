@@ -213,6 +213,31 @@ TEST(ResendRounds, CachedValuesReturnAfter20_40_60_80IdleCallsAndNeverAgain) {
   EXPECT_EQ(roundsAt, (std::vector<int>{20, 40, 60, 80}));
 }
 
+// Messages handled between idle calls (as the page's texts arrive) leave the rounds to the
+// idle calls alone.
+TEST(ResendRounds, MessagesHandledBetweenIdleCallsDoNotBringThemForward) {
+  ScratchFolder data;
+  RecordingFramework framework;
+  TestWindow window(framework, data.path());
+  window.parameterChanged(7, 0.5f);
+  framework.take();
+  std::vector<int> roundsAt;
+  for (int idle = 1; idle <= 100; ++idle) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "m" + std::to_string(idle) + "-" + std::to_string(i);
+      window.intake("plugin " + name);
+      window.handleMessages();
+      ASSERT_FALSE(window.handled.empty());
+      EXPECT_EQ(window.handled.back(), name) << "handled at once";
+      EXPECT_TRUE(framework.take().empty()) << "idle call " << idle;
+    }
+    window.uiIdle();
+    if (!framework.take().empty()) roundsAt.push_back(idle);
+  }
+  EXPECT_EQ(roundsAt, (std::vector<int>{20, 40, 60, 80}));
+  EXPECT_EQ(window.handled.size(), 300u);
+}
+
 TEST(ResendRounds, NothingCachedSendsNothing) {
   ScratchFolder data;
   RecordingFramework framework;

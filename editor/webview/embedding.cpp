@@ -7,10 +7,21 @@ namespace kelo {
 namespace {
 
 unsigned long errorParent = 0;
+unsigned long errorSince = 0;  // errors about requests before this serial concern an older parent
 std::function<void()> onParentError;
+// The parent watched now, as handed to GDK's event filter, and the first request serial that
+// counts: a window id comes back with the next client of the server, so an event older than the
+// watch (the end of the last parent, of the same id) is not about this one.
+struct Watched {
+  unsigned long parent;
+  unsigned long since;
+  ParentWatch watch;
+};
+Watched* watched = nullptr;
 
 int onXError(Display*, XErrorEvent* event) {
-  if (errorParent != 0 && event->resourceid == errorParent && onParentError) {
+  if (errorParent != 0 && event->resourceid == errorParent && event->serial >= errorSince &&
+      onParentError) {
     auto gone = std::move(onParentError);
     onParentError = nullptr;
     // Out of Xlib's callback: the handler may not talk to the server.
@@ -28,13 +39,13 @@ int onXError(Display*, XErrorEvent* event) {
 }
 
 GdkFilterReturn filterParentEvents(GdkXEvent* raw, GdkEvent*, gpointer data) {
-  auto* watch = static_cast<std::pair<unsigned long, ParentWatch>*>(data);
+  auto* w = static_cast<Watched*>(data);
   auto* event = static_cast<XEvent*>(raw);
-  if (event->type == ConfigureNotify && event->xconfigure.window == watch->first) {
-    if (watch->second.resized)
-      watch->second.resized(event->xconfigure.width, event->xconfigure.height);
-  } else if (event->type == DestroyNotify && event->xdestroywindow.window == watch->first) {
-    if (watch->second.destroyed) watch->second.destroyed();
+  if (event->xany.serial < w->since) return GDK_FILTER_CONTINUE;
+  if (event->type == ConfigureNotify && event->xconfigure.window == w->parent) {
+    if (w->watch.resized) w->watch.resized(event->xconfigure.width, event->xconfigure.height);
+  } else if (event->type == DestroyNotify && event->xdestroywindow.window == w->parent) {
+    if (w->watch.destroyed) w->watch.destroyed();
   }
   return GDK_FILTER_CONTINUE;
 }
@@ -45,6 +56,7 @@ Display* xDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 void installXErrorHandler(unsigned long parent, std::function<void()> parentGone) {
   errorParent = parent;
+  errorSince = NextRequest(xDisplay());
   onParentError = std::move(parentGone);
   XSetErrorHandler(onXError);
 }
@@ -66,12 +78,33 @@ bool embedInto(GtkWidget* window, unsigned long parent, std::string& error) {
   return true;
 }
 
+namespace {
+
+void unwatchParent() {
+  if (!watched) return;
+  gdk_window_remove_filter(nullptr, filterParentEvents, watched);
+  delete watched;
+  watched = nullptr;
+}
+
+}  // namespace
+
 void watchParent(unsigned long parent, ParentWatch watch) {
-  // Lives as long as the process: the parent is watched until the helper exits.
-  auto* data = new std::pair<unsigned long, ParentWatch>(parent, std::move(watch));
-  gdk_window_add_filter(nullptr, filterParentEvents, data);
+  unwatchParent();
+  watched = new Watched{parent, NextRequest(xDisplay()), std::move(watch)};
+  gdk_window_add_filter(nullptr, filterParentEvents, watched);
   XSelectInput(xDisplay(), parent, StructureNotifyMask);
   XFlush(xDisplay());
+}
+
+void leaveParent(GtkWidget* window) {
+  unwatchParent();
+  errorParent = 0;
+  onParentError = nullptr;
+  Display* display = xDisplay();
+  Window self = gdk_x11_window_get_xid(gtk_widget_get_window(window));
+  XReparentWindow(display, self, DefaultRootWindow(display), 0, 0);
+  XSync(display, False);
 }
 
 }  // namespace kelo

@@ -1,5 +1,5 @@
 // The helper's window inside the plug-in's X11 window: reparented before it is mapped, sized
-// with its parent, gone with its parent.
+// with its parent, gone with its parent; or taken out of it while the helper is parked.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -22,7 +22,12 @@ void installXErrorHandler(unsigned long parent, std::function<void()> parentGone
 // the reason in `error`, when the parent does not exist.
 bool embedInto(GtkWidget* window, unsigned long parent, std::string& error);
 
-// Reports the parent's size changes and its destruction from the X event stream.
+// Reports the parent's size changes and its destruction from the X event stream; replaces the
+// watch of an earlier parent.
 void watchParent(unsigned long parent, ParentWatch watch);
+
+// Stops watching the parent (its end and X errors about it no longer count) and moves the
+// unmapped window out of it, to the root window, so it outlives the parent.
+void leaveParent(GtkWidget* window);
 
 }  // namespace kelo

@@ -37,9 +37,16 @@ void quitLoop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+// What a parked helper shows instead of the page: nothing of the last editor stays in memory or
+// runs, and the web process stays, ready for the next page.
+constexpr const char* kParkedDocument =
+    "<!doctype html><meta charset=utf-8><style>html{background:#16181d}</style>";
+// How long a parked helper waits for an editor to take it, unless the "park" line says.
+constexpr guint kParkedSecondsDefault = 600;
+
 class Helper {
  public:
-  Helper(const HelperArguments& args, bool debug) : args_(args) {
+  Helper(const HelperArguments& args, bool debug) : args_(args), startedBy_(getppid()) {
     channel_ = std::make_unique<Channel>(
         args.socket, [this](const std::string& c, const std::string& p) { onLine(c, p); },
         [this] { stop(); });
@@ -47,39 +54,35 @@ class Helper {
     gtk_window_set_default_size(GTK_WINDOW(window_), int(args.width), int(args.height));
     view_ = createPageView(
         {.message = [this](std::string_view text) { channel_->send("message", text); },
-         .loaded = [this] { channel_->send("loaded"); },
+         .loaded =
+             [this] {
+               if (!showingParkedDocument_) channel_->send("loaded");
+             },
          .failed = [this](const std::string& reason) { fail(reason); }},
         debug);
     gtk_container_add(GTK_CONTAINER(window_), view_);
-    g_signal_connect(window_, "map-event", G_CALLBACK(onMapped), this);
     // GTK destroys a top-level whose X window went with the parent.
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
   }
 
   // False when the window cannot be shown (the reason has been sent).
   bool show() {
-    if (args_.parent != 0) {
-      gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-      std::string error;
-      installXErrorHandler(args_.parent, [this] { fail("the parent window went away"); });
-      if (!embedInto(window_, args_.parent, error)) {
-        channel_->send("error", error);
-        return false;
-      }
-      watchParent(args_.parent, {.resized = [this](int w, int h) { resize(w, h); },
-                                 .destroyed = [] { quitLoop(); }});
-    } else {
-      gtk_window_set_title(GTK_WINDOW(window_), "Kelo");
-      g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
-      gtk_widget_realize(window_);
-    }
     drag_ = std::make_unique<FileDrag>(
         window_, [this](bool dropped) { channel_->send("dragend", dropped ? "1" : "0"); });
+    if (args_.parent != 0) {
+      gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+      return embed(args_.parent);
+    }
+    gtk_window_set_title(GTK_WINDOW(window_), "Kelo");
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(onMapped), this);
+    gtk_widget_realize(window_);
     gtk_widget_show_all(window_);
     return true;
   }
 
   ~Helper() {
+    stopParkedTimers();
     if (window_) gtk_widget_destroy(window_);
   }
 
@@ -100,8 +103,13 @@ class Helper {
     if (command == "script") {
       runScript(view_, payload);
     } else if (command == "page") {
+      showingParkedDocument_ = false;
       loadPage(view_, payload);
       pageReceived_ = true;
+    } else if (command == "park") {
+      park(payload);
+    } else if (command == "embed") {
+      embedAgain(payload);
     } else if (command == "size") {
       uint32_t width = 0, height = 0;
       if (parseSize(payload, ' ', width, height)) resize(int(width), int(height));
@@ -110,6 +118,86 @@ class Helper {
     } else if (command == "quit") {
       stop();
     }
+  }
+
+  // Into `parent` at 0,0, then shown; "ready" once mapped. False when the parent does not exist
+  // (the reason has been sent).
+  bool embed(unsigned long parent) {
+    std::string error;
+    installXErrorHandler(parent, [this] { fail("the parent window went away"); });
+    if (!embedInto(window_, parent, error)) {
+      channel_->send("error", error);
+      return false;
+    }
+    watchParent(parent, {.resized = [this](int w, int h) { resize(w, h); },
+                         .destroyed = [] { quitLoop(); }});
+    g_signal_connect(window_, "map-event", G_CALLBACK(onMapped), this);
+    gtk_widget_show_all(window_);
+    return true;
+  }
+
+  // "park [seconds]": the editor closes and keeps us for the next one. The window leaves the
+  // parent before the plug-in destroys it, and "parked" tells the plug-in it may. The view goes
+  // with the editor's page: a new one in the same web process (kept busy with an empty
+  // document) takes its place, so nothing of that editor is kept, run or shown again. A parked
+  // helper ends after `seconds` (default kParkedSecondsDefault), and when the process that
+  // started it has gone (a child that process forked may still hold the socket).
+  void park(const std::string& payload) {
+    // A window of its own is never parked; one gone with its parent cannot be.
+    if (args_.parent == 0 || parked_ || window_ == nullptr) return;
+    guint64 seconds = 0;
+    if (!g_ascii_string_to_unsigned(payload.c_str(), 10, 1, 86400, &seconds, nullptr))
+      seconds = kParkedSecondsDefault;
+    gtk_widget_hide(window_);
+    leaveParent(window_);
+    GtkWidget* fresh = createRelatedPageView(view_);
+    showingParkedDocument_ = true;
+    loadPage(fresh, kParkedDocument);
+    gtk_container_remove(GTK_CONTAINER(window_), view_);  // its last reference: destroyed
+    view_ = fresh;
+    gtk_container_add(GTK_CONTAINER(window_), view_);
+    parked_ = true;
+    parkedTimeout_ = g_timeout_add_seconds(guint(seconds), onParkedTooLong, this);
+    hostCheck_ = g_timeout_add_seconds(1, onHostCheck, this);
+    channel_->send("parked");
+  }
+
+  // "embed <parent> <width> <height>": a parked helper serves a new editor (its page comes in
+  // a "page" line).
+  void embedAgain(const std::string& payload) {
+    const size_t blank = payload.find(' ');
+    guint64 parent = 0;
+    uint32_t width = 0, height = 0;
+    if (!parked_ || window_ == nullptr || blank == std::string::npos ||
+        !g_ascii_string_to_unsigned(payload.substr(0, blank).c_str(), 10, 1, G_MAXULONG, &parent, nullptr) ||
+        !parseSize(payload.substr(blank + 1), ' ', width, height)) {
+      return;
+    }
+    stopParkedTimers();
+    parked_ = false;
+    resize(int(width), int(height));
+    if (!embed((unsigned long)parent)) stop();
+  }
+
+  void stopParkedTimers() {
+    if (parkedTimeout_) g_source_remove(parkedTimeout_);
+    if (hostCheck_) g_source_remove(hostCheck_);
+    parkedTimeout_ = hostCheck_ = 0;
+  }
+
+  static gboolean onParkedTooLong(gpointer self) {
+    auto* helper = static_cast<Helper*>(self);
+    helper->parkedTimeout_ = 0;
+    helper->stop();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onHostCheck(gpointer self) {
+    auto* helper = static_cast<Helper*>(self);
+    if (getppid() == helper->startedBy_) return G_SOURCE_CONTINUE;
+    helper->hostCheck_ = 0;
+    helper->stop();
+    return G_SOURCE_REMOVE;
   }
 
   void resize(int width, int height) {
@@ -151,8 +239,13 @@ class Helper {
   GtkWidget* window_ = nullptr;
   GtkWidget* view_ = nullptr;
   std::unique_ptr<FileDrag> drag_;
+  const pid_t startedBy_;
   bool pageReceived_ = false;
   bool closed_ = false;
+  bool parked_ = false;
+  bool showingParkedDocument_ = false;
+  guint parkedTimeout_ = 0;
+  guint hostCheck_ = 0;
 };
 
 }  // namespace

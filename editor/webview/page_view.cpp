@@ -4,14 +4,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "glue_script.hpp"
 
 namespace kelo {
 namespace {
 
+// Each view's own: the document it serves. The events are shared by a view and the views made
+// related to it (they share the user content manager that posts the page's texts).
 struct PageState {
-  PageViewEvents events;
+  std::shared_ptr<PageViewEvents> events;
   GBytes* page = nullptr;
   ~PageState() {
     if (page) g_bytes_unref(page);
@@ -68,9 +71,9 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 }
 
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* state = static_cast<PageState*>(data);
+  auto* events = static_cast<std::shared_ptr<PageViewEvents>*>(data);
   char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  if (text) state->events.message(text);
+  if (text) (*events)->message(text);
   g_free(text);
 }
 
@@ -81,7 +84,7 @@ void onConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
 }
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) stateOf(view)->events.loaded();
+  if (event == WEBKIT_LOAD_FINISHED) stateOf(view)->events->loaded();
 }
 
 gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* error, gpointer) {
@@ -91,14 +94,14 @@ gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* e
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return FALSE;
   }
-  stateOf(view)->events.failed(std::string("the page did not load from ") + uri + ": " +
+  stateOf(view)->events->failed(std::string("the page did not load from ") + uri + ": " +
                                error->message);
   return TRUE;
 }
 
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                             gpointer) {
-  stateOf(view)->events.failed(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+  stateOf(view)->events->failed(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                    ? "the web process exceeded its memory limit"
                                    : "the web process ended");
 }
@@ -111,10 +114,29 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 
 }  // namespace
 
+namespace {
+
+// The view's document and its signals.
+void attachState(GtkWidget* widget, std::shared_ptr<PageViewEvents> events) {
+  auto* state = new PageState{std::move(events)};
+  g_object_set_data_full(G_OBJECT(widget), "kelo-page", state,
+                         [](gpointer data) { delete static_cast<PageState*>(data); });
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
+  g_signal_connect(widget, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
+  g_signal_connect(widget, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+  g_signal_connect(widget, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+}
+
+}  // namespace
+
 GtkWidget* createPageView(PageViewEvents events, bool debug) {
   // Ephemeral: the page keeps its data through the plug-in, so nothing is written to the user's
   // WebKit folders.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  // One document from memory, never a navigation elsewhere: no memory cache, and no page kept
+  // for going back (a parked helper keeps nothing of the last editor's page).
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context, "kelo", serveRequest, nullptr, nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -143,20 +165,23 @@ GtkWidget* createPageView(PageViewEvents events, bool debug) {
   g_object_unref(settings);
   g_object_unref(context);
 
-  auto* state = new PageState{std::move(events)};
-  g_object_set_data_full(G_OBJECT(widget), "kelo-page", state,
-                         [](gpointer data) { delete static_cast<PageState*>(data); });
-  // Connected before the handler is registered, so no message can come first.
+  auto shared = std::make_shared<PageViewEvents>(std::move(events));
+  // Connected before the handler is registered, so no message can come first; the events live
+  // as long as the content manager.
   std::string signal = std::string("script-message-received::") + kMessageHandler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), state);
+  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(onScriptMessage),
+                        new std::shared_ptr<PageViewEvents>(shared),
+                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PageViewEvents>*>(data); },
+                        GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
   g_object_unref(content);
+  attachState(widget, std::move(shared));
+  return widget;
+}
 
-  g_signal_connect(widget, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
-  g_signal_connect(widget, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
-  g_signal_connect(widget, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
-  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
-  g_signal_connect(widget, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+GtkWidget* createRelatedPageView(GtkWidget* view) {
+  GtkWidget* widget = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(view));
+  attachState(widget, stateOf(WEBKIT_WEB_VIEW(view))->events);
   return widget;
 }
 

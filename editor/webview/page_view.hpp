@@ -21,6 +21,9 @@ struct PageViewEvents {
 // A web view of its own web context. `debug` writes the page's console to standard error and
 // turns on the inspector.
 GtkWidget* createPageView(PageViewEvents events, bool debug);
+// A new view in the same web process as `view`, with its glue, settings and events, and no
+// document yet (nor anything it ever drew).
+GtkWidget* createRelatedPageView(GtkWidget* view);
 // Keeps the document and (re)loads it.
 void loadPage(GtkWidget* view, std::string html);
 // Runs a script in the page, not waiting for its result.

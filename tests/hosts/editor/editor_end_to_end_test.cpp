@@ -58,12 +58,15 @@ int countContaining(const std::vector<std::string>& lines, const std::string& te
   return n;
 }
 
-// The helper processes the trace names ("helper started <pid>"), in order.
+// The helper of each editor opened, in order: one started for it ("helper
+// started <pid>") or the one a closed editor left parked ("helper reused <pid>").
 std::vector<pid_t> helperPids(const std::vector<std::string>& lines) {
   std::vector<pid_t> pids;
   for (const auto& line : lines) {
-    const size_t at = line.find("helper started ");
-    if (at != std::string::npos) pids.push_back(std::atoi(line.c_str() + at + 15));
+    for (const std::string key : {"helper started ", "helper reused "}) {
+      const size_t at = line.find(key);
+      if (at != std::string::npos) pids.push_back(std::atoi(line.c_str() + at + key.size()));
+    }
   }
   return pids;
 }
@@ -347,16 +350,24 @@ TEST_P(EditorEndToEnd, PadRecordingsReachThePageAcrossReopeningAndProjectReload)
   EXPECT_EQ(countContaining(lines, "stateChanged('once'"), 0);
 }
 
-TEST_P(EditorEndToEnd, ClosingTheEditorEndsTheHelperAndItsWebProcesses) {
+// A closed editor's helper is kept parked for the next editor, one per plug-in
+// binary and process (tests/hosts/editor/editor_warm_helper_test.cpp): with one
+// parked already, closing an editor ends its helper.
+TEST_P(EditorEndToEnd, ClosingTheEditorEndsTheHelperAndItsWebProcessesWhenOneIsParked) {
+  auto parking = openProduct(GetParam());
   auto host = openProduct(GetParam());
-  ASSERT_TRUE(host->openEditor(0, 0));
-  ASSERT_TRUE(pageSaidHello(*host));
+  ASSERT_TRUE(parking->openEditor(0, 0));  // takes a helper parked before, if any
+  ASSERT_TRUE(host->openEditor(660, 0));
+  ASSERT_TRUE(turnUntil({parking.get(), host.get()},
+                        [&] { return countContaining(trace(), "message plugin hello") >= 2; }));
+  parking->closeEditor();
   const auto pids = helperPids(trace());
-  ASSERT_EQ(pids.size(), 1u);
-  const auto processes = editorProcesses(pids[0]);
+  ASSERT_EQ(pids.size(), 2u);
+  ASSERT_TRUE(processAlive(pids[0])) << "parked";
+  const auto processes = editorProcesses(pids[1]);
   EXPECT_GE(processes.size(), 2u) << "the helper and its web process";
   host->closeEditor();
-  EXPECT_FALSE(processAlive(pids[0])) << "the helper is reaped when the editor closes";
+  EXPECT_FALSE(processAlive(pids[1])) << "the helper is reaped when the editor closes";
   EXPECT_TRUE(allGone(processes, 10.0));
 }
 
@@ -370,11 +381,10 @@ TEST_P(EditorEndToEnd, TwoInstancesShowTheirEditorsAtOnce) {
   const auto pids = helperPids(trace());
   ASSERT_EQ(pids.size(), 2u);
   EXPECT_NE(pids[0], pids[1]);
-  first->closeEditor();
-  EXPECT_FALSE(processAlive(pids[0]));
+  first->closeEditor();  // its helper parked
   EXPECT_TRUE(processAlive(pids[1])) << "the other editor stays";
   second->closeEditor();
-  EXPECT_FALSE(processAlive(pids[1]));
+  EXPECT_FALSE(processAlive(pids[1])) << "one helper is parked already";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, testing::Values("VST3", "CLAP"), formatName);
@@ -469,13 +479,21 @@ TEST_F(EditorLifetime, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
     ASSERT_TRUE(pageSaidHello(*host, round)) << "round " << round;
     host->closeEditor();
   }
-  const auto pids = helperPids(trace());
+  // Each closed editor parks its helper for the next one (unless parking failed):
+  // at most one helper runs, parked, as after the warm-up.
+  const auto lines = trace();
+  const auto pids = helperPids(lines);
   EXPECT_EQ(pids.size(), 51u);
-  for (pid_t pid : pids) EXPECT_FALSE(processAlive(pid)) << pid;
-  EXPECT_EQ(descendants(getpid()).size(), children);
-  EXPECT_EQ(openDescriptorCount(), descriptors);
+  const std::set<pid_t> helpers(pids.begin(), pids.end());
+  int running = 0;
+  for (pid_t pid : helpers) running += processAlive(pid);
+  EXPECT_LE(running, 1) << "helpers left running";
+  EXPECT_LE(descendants(getpid()).size(), children);
+  EXPECT_LE(openDescriptorCount(), descriptors);
   const long grown = residentKilobytes() - resident;
-  std::printf("[ measure ] 50 editors opened and closed: host resident memory %+ld kB\n", grown);
+  std::printf("[ measure ] 50 editors opened and closed: host resident memory %+ld kB; %d served by a "
+              "parked helper, %zu helpers started\n",
+              grown, countContaining(lines, "helper reused "), helpers.size());
   EXPECT_LT(grown, 16 * 1024) << "kB grown over 50 editors";
 }
 

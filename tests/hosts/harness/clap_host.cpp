@@ -1,13 +1,15 @@
 // The CLAP side of the harness, on the clap headers DPF ships: entry, factory,
 // plug-in, the params and state extensions, event lists of our own, and the
 // editor: the host's gui and timer-support extensions (DPF's gui asks for both;
-// its timer is the editor's idle call) around the plug-in's gui extension.
+// its timer is the editor's idle call) around the plug-in's gui extension, and
+// posix-fd-support, whose descriptors wake the editor between its timer calls.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -16,6 +18,7 @@
 #include "clap/entry.h"
 #include "clap/ext/gui.h"
 #include "clap/ext/params.h"
+#include "clap/ext/posix-fd-support.h"
 #include "clap/ext/state.h"
 #include "clap/ext/timer-support.h"
 #include "clap/plugin-factory.h"
@@ -287,6 +290,7 @@ class ClapHost final : public PluginHost {
     report = EditorCloseReport{};
     report.childWindows = window->childCount();
     report.timers = static_cast<int>(timerIds.size());
+    report.fdHandlers = static_cast<int>(watchedFds.size());
     forgetEditor();
   }
 
@@ -309,6 +313,10 @@ class ClapHost final : public PluginHost {
     if (closeRequested.exchange(false)) closeEditor();
   }
 
+  void holdEditorTimers(bool held) override { loop.holdTimers(held); }
+  int editorFdHandlers() override { return static_cast<int>(watchedFds.size()); }
+  void offerEditorFdSupport(bool offered) override { fdSupportOffered = offered; }
+
   std::vector<EditEvent> takeEditEvents() override {
     std::lock_guard<std::mutex> lock(editsLock);
     std::vector<EditEvent> out;
@@ -321,11 +329,13 @@ class ClapHost final : public PluginHost {
  private:
   static ClapHost* of(const clap_host_t* h) { return static_cast<ClapHost*>(h->host_data); }
 
-  static const void* CLAP_ABI extension(const clap_host_t*, const char* id) {
+  static const void* CLAP_ABI extension(const clap_host_t* h, const char* id) {
     static const clap_host_gui_t GUI = {resizeHintsChanged, requestResize, requestShow, requestHide, guiClosed};
     static const clap_host_timer_support_t TIMERS = {registerTimer, unregisterTimer};
+    static const clap_host_posix_fd_support_t FDS = {registerFd, modifyFd, unregisterFd};
     if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &GUI;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMERS;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return of(h)->fdSupportOffered ? &FDS : nullptr;
     return nullptr;
   }
 
@@ -372,6 +382,33 @@ class ClapHost final : public PluginHost {
     return true;
   }
 
+  // Read readiness only (the loop polls for input): a descriptor to be
+  // watched for writing is refused. One registration per descriptor.
+  static bool CLAP_ABI registerFd(const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+    ClapHost* self = of(h);
+    if (fd < 0 || (flags & CLAP_POSIX_FD_WRITE) || !(flags & CLAP_POSIX_FD_READ) || self->watchedFds.count(fd))
+      return false;
+    if (!self->fdSupport)
+      self->fdSupport = static_cast<const clap_plugin_posix_fd_support_t*>(
+          self->plugin->get_extension(self->plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    if (!self->fdSupport) return false;
+    self->watchedFds[fd] =
+        self->loop.addFd(fd, [self](int ready) { self->fdSupport->on_fd(self->plugin, ready, CLAP_POSIX_FD_READ); });
+    return true;
+  }
+  static bool CLAP_ABI modifyFd(const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+    ClapHost* self = of(h);
+    return self->watchedFds.count(fd) && (flags & CLAP_POSIX_FD_READ) && !(flags & CLAP_POSIX_FD_WRITE);
+  }
+  static bool CLAP_ABI unregisterFd(const clap_host_t* h, int fd) {
+    ClapHost* self = of(h);
+    auto it = self->watchedFds.find(fd);
+    if (it == self->watchedFds.end()) return false;
+    self->loop.removeFd(it->second);
+    self->watchedFds.erase(it);
+    return true;
+  }
+
   void resizeWindow(uint32_t w, uint32_t h) {
     width = w;
     height = h;
@@ -387,6 +424,8 @@ class ClapHost final : public PluginHost {
   void forgetEditor() {
     for (clap_id id : timerIds) loop.removeTimer(id);
     timerIds.clear();
+    for (const auto& [fd, id] : watchedFds) loop.removeFd(id);
+    watchedFds.clear();
     window.reset();
     editorIsOpen = false;
     width = height = 0;
@@ -424,6 +463,7 @@ class ClapHost final : public PluginHost {
 
   const clap_plugin_gui_t* gui = nullptr;
   const clap_plugin_timer_support_t* timerSupport = nullptr;
+  const clap_plugin_posix_fd_support_t* fdSupport = nullptr;
   std::unique_ptr<HostWindow> window;
   std::atomic<bool> editorIsOpen{false};
   std::atomic<bool> closeRequested{false}, destroyedByPlugin{false}, callbackRequested{false};
@@ -433,6 +473,8 @@ class ClapHost final : public PluginHost {
   uint32_t pendingWidth = 0, pendingHeight = 0;
   EditorLoop loop;
   std::set<clap_id> timerIds;
+  std::map<int, uint32_t> watchedFds;  // descriptor → its loop entry
+  std::atomic<bool> fdSupportOffered{true};
   EditorCloseReport report;
   std::mutex editsLock;
   std::vector<EditEvent> edits;

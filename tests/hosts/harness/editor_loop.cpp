@@ -39,7 +39,8 @@ void EditorLoop::turn(int displayFd, bool displayQueued) {
 
   Clock::duration wait = MAX_WAIT;
   const Clock::time_point now = Clock::now();
-  for (const auto& [id, timer] : timers) wait = std::min<Clock::duration>(wait, timer.due - now);
+  if (!timersHeld)
+    for (const auto& [id, timer] : timers) wait = std::min<Clock::duration>(wait, timer.due - now);
   if (displayQueued || wait < Clock::duration::zero()) wait = Clock::duration::zero();
   const int waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
   const int ready = poll(polled.data(), polled.size(), waitMs);
@@ -49,7 +50,7 @@ void EditorLoop::turn(int displayFd, bool displayQueued) {
   const Clock::time_point after = Clock::now();
   std::vector<uint32_t> due;
   for (const auto& [id, timer] : timers)
-    if (timer.due <= after) due.push_back(id);
+    if (!timersHeld && timer.due <= after) due.push_back(id);
   for (uint32_t id : due) {
     auto it = timers.find(id);
     if (it == timers.end()) continue;  // removed by an earlier callback

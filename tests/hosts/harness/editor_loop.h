@@ -21,11 +21,15 @@ class EditorLoop {
   bool removeFd(uint32_t id);
   int timerCount() const { return static_cast<int>(timers.size()); }
   int fdCount() const { return static_cast<int>(fds.size()); }
+  // A host busy elsewhere: while held, no timer fires (their handlers wait);
+  // descriptor handlers still run.
+  void holdTimers(bool held) { timersHeld = held; }
 
   // Waits until the next timer is due (at most MAX_WAIT) or one of the
   // descriptors, or displayFd (-1: none), is readable; does not wait when
-  // displayQueued or nothing is registered. Then fires the due timers and the
-  // handlers of the readable descriptors. Callbacks may add or remove entries.
+  // displayQueued or nothing is registered. Then fires the due timers (unless
+  // held) and the handlers of the readable descriptors. Callbacks may add or
+  // remove entries.
   void turn(int displayFd, bool displayQueued);
 
   static constexpr std::chrono::milliseconds MAX_WAIT{16};
@@ -43,6 +47,7 @@ class EditorLoop {
   std::map<uint32_t, Timer> timers;
   std::map<uint32_t, Fd> fds;
   uint32_t nextId = 1;
+  bool timersHeld = false;
 };
 
 }  // namespace kelo::hosts

@@ -43,7 +43,7 @@ struct EditEvent {
 struct EditorCloseReport {
   int childWindows = -1;  // windows still inside the harness window (-1: no close yet)
   int timers = 0;         // timers the plug-in had not unregistered
-  int fdHandlers = 0;     // descriptor handlers it had not unregistered
+  int fdHandlers = 0;     // descriptor handlers (VST3) or watched descriptors (CLAP) it had not unregistered
   int references = 0;     // references it still held on the host's editor objects (VST3 frame and run loop)
 };
 
@@ -113,6 +113,17 @@ class PluginHost {
   // X events and pending resize requests. Tests call it in a loop. CLAP: the
   // editor's gestures and values reach the host only through process().
   virtual void idle() = 0;
+  // A host busy elsewhere: while held, the editor's timers do not fire (its
+  // idle calls wait); the descriptors it asked the host to watch still wake it.
+  // Applies to editors opened later too.
+  virtual void holdEditorTimers(bool held) = 0;
+  // How many descriptors the editor has the host watching now (VST3: run loop
+  // event handlers; CLAP: posix-fd-support registrations).
+  virtual int editorFdHandlers() = 0;
+  // false: a host that watches no descriptors for editors (VST3: its run loop
+  // refuses event handlers; CLAP: no posix-fd-support), for editors opened (VST3)
+  // or created (CLAP) from then on. true (the default) restores the support.
+  virtual void offerEditorFdSupport(bool offered) = 0;
   // Gestures and values the editor sent the host since the last call.
   using EditEvent = hosts::EditEvent;
   virtual std::vector<EditEvent> takeEditEvents() = 0;

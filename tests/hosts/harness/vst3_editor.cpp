@@ -261,6 +261,7 @@ v3_result V3_API Editor::resizeView(void* self, v3_plugin_view** view, v3_view_r
 v3_result V3_API Editor::registerEventHandler(void* self, v3_event_handler** handler, int fd) {
   Editor* editor = of(self);
   if (!handler || fd < 0) return V3_INVALID_ARG;
+  if (!editor->eventHandlersAccepted) return V3_NOT_IMPLEMENTED;
   v3_cpp_obj_ref(handler);
   const uint32_t id =
       editor->loop.addFd(fd, [handler](int ready) { v3_cpp_obj(handler)->on_fd_is_set(handler, ready); });

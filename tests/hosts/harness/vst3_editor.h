@@ -33,6 +33,9 @@ class Editor {
   unsigned long window() const { return hostWindow ? hostWindow->id() : 0; }
   void size(uint32_t& w, uint32_t& h) const;
   void idle();
+  void holdTimers(bool held) { loop.holdTimers(held); }
+  void acceptEventHandlers(bool accepted) { eventHandlersAccepted = accepted; }
+  int fdHandlerCount() const { return static_cast<int>(eventHandlers.size()); }
   EditorCloseReport lastClose() const { return report; }
 
  private:
@@ -69,6 +72,7 @@ class Editor {
   EditorLoop loop;
   std::vector<Registered> timers, eventHandlers;
   EditorCloseReport report;
+  bool eventHandlersAccepted = true;
 };
 
 }  // namespace kelo::hosts::vst3

@@ -500,6 +500,8 @@ class Vst3Host final : public PluginHost {
 
   bool openEditor(int x, int y) override {
     if (!editor) editor = std::make_unique<vst3::Editor>(controller);
+    editor->holdTimers(editorTimersHeld);
+    editor->acceptEventHandlers(editorFdsOffered);
     return editor->open(x, y);
   }
   void closeEditor() override {
@@ -515,6 +517,12 @@ class Vst3Host final : public PluginHost {
     if (editor) editor->idle();
   }
   EditorCloseReport lastEditorClose() override { return editor ? editor->lastClose() : EditorCloseReport{}; }
+  void holdEditorTimers(bool held) override {
+    editorTimersHeld = held;
+    if (editor) editor->holdTimers(held);
+  }
+  int editorFdHandlers() override { return editor ? editor->fdHandlerCount() : 0; }
+  void offerEditorFdSupport(bool offered) override { editorFdsOffered = offered; }
 
   std::vector<EditEvent> takeEditEvents() override {
     std::vector<RawEdit> raw;
@@ -628,6 +636,8 @@ class Vst3Host final : public PluginHost {
   bool pointsConnected = false;
   std::mutex editsLock;
   std::vector<RawEdit> edits;
+  bool editorTimersHeld = false;
+  bool editorFdsOffered = true;
   std::unique_ptr<vst3::Editor> editor;  // last: closed before the plug-in goes
 };
 
