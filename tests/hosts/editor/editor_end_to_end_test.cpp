@@ -4,6 +4,7 @@
 // the pointer is moved with xdotool, as a user would move it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <set>
@@ -29,6 +32,8 @@
 // Last: Xlib's macros (Bool, None, Status) would rename names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+extern char** environ;
 
 namespace kelo::hosts {
 namespace {
@@ -136,6 +141,52 @@ bool pagePosition(const std::string& tab, const std::string& selector, int& x, i
   return read && std::sscanf(text, "{\"x\":%d,\"y\":%d}", &x, &y) == 2;
 }
 
+// Presses the main button at a point of the screen.
+void clickAt(int x, int y) {
+  run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+// The editor tests' drop target (a GTK window of another program) at a place
+// of the screen; what it prints ("mapped", "dropped <uri>") goes to a file.
+class DropTarget {
+ public:
+  DropTarget(const std::string& output, int x, int y, int width, int height) : output_(output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> args = {KELO_DROP_TARGET, std::to_string(x), std::to_string(y), std::to_string(width),
+                                     std::to_string(height)};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, KELO_DROP_TARGET, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~DropTarget() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The first printed line that starts with `prefix`, or "".
+  std::string line(const std::string& prefix) const {
+    for (const auto& line : readLines(output_))
+      if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+  }
+
+ private:
+  std::string output_;
+  pid_t pid_ = -1;
+};
+
+// The main frequency of a sound, from its rising zero crossings.
+double crossingsPerSecond(const std::vector<float>& samples, double rate) {
+  int rising = 0;
+  for (size_t i = 1; i < samples.size(); ++i) rising += samples[i - 1] < 0.0f && samples[i] >= 0.0f;
+  return rising / (static_cast<double>(samples.size()) / rate);
+}
+
 class EditorEndToEnd : public testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
@@ -147,6 +198,8 @@ class EditorEndToEnd : public testing::TestWithParam<std::string> {
       fs::create_directories(path);
       setenv(name, path.c_str(), 1);
     }
+    // No session bus here: the file chooser keeps its settings in memory.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     display = std::make_unique<VirtualDisplay>("1920x1000x24");
     setenv("DISPLAY", display->name().c_str(), 1);
   }
@@ -348,6 +401,126 @@ TEST_P(EditorEndToEnd, PadRecordingsReachThePageAcrossReopeningAndProjectReload)
   // The played note and the play-once count are the plug-in's alone.
   EXPECT_EQ(countContaining(lines, "stateChanged('note'"), 0);
   EXPECT_EQ(countContaining(lines, "stateChanged('once'"), 0);
+}
+
+// A sound file the user picks in the editor plays on pad 2, through the
+// plug-in, and stays with the project. The page's Load sample button opens the
+// web view's own file chooser, where the path is typed as a user would.
+TEST_P(EditorEndToEnd, ASampleLoadedInTheEditorPlaysOnItsPadAndStaysWithTheProject) {
+  const std::string tone = scratch + "/tone 220.wav";
+  ASSERT_EQ(run("sox -n -r 48000 -c 1 -b 16 '" + tone + "' synth 1 sine 220 vol 0.5 2>/dev/null"), 0);
+  int tileX = 0, tileY = 0, loadX = 0, loadY = 0;
+  ASSERT_TRUE(pagePosition("-", ".pad-tile.pad-2", tileX, tileY));
+  ASSERT_TRUE(pagePosition("-", "button.load-sample", loadX, loadY));
+  auto host = openProduct(GetParam());
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host));
+  turnFor({host.get()}, 1.0);
+
+  clickAt(tileX, tileY);  // pad 2 becomes the selected pad
+  turnFor({host.get()}, 0.6);
+  // Load sample opens the web view's file chooser; the path goes into its
+  // location field in one burst, then Return. The chooser completes folder
+  // names while they are typed and now and then takes a mangled path (the page
+  // then says it could not read the file): the user picks the file again.
+  const auto chooserOpen = [] {
+    return run("xdotool search --onlyvisible --name '^Select File$' > /dev/null 2>&1") == 0;
+  };
+  const auto sent = [&] { return countContaining(trace(), "message plugin padend") > 0; };
+  for (int attempt = 0; attempt < 5 && !sent(); ++attempt) {
+    clickAt(loadX, loadY);
+    ASSERT_TRUE(turnUntil({host.get()}, chooserOpen, 10.0)) << "no file chooser";
+    run("xdotool key ctrl+l ctrl+a");
+    run("xdotool type --delay 0 '" + tone + "'");
+    turnFor({host.get()}, 0.3);
+    run("xdotool key Return");
+    // A path it did not take leaves it open: Escape closes the completion
+    // list first, then the chooser.
+    for (int escape = 0; escape < 4 && !turnUntil({host.get()}, [&] { return !chooserOpen(); }, 2.0); ++escape)
+      run("xdotool key Escape");
+    ASSERT_FALSE(chooserOpen());
+    turnUntil({host.get()}, sent, 5.0);
+  }
+  ASSERT_TRUE(sent()) << "the page sent no recording";
+  EXPECT_EQ(countContaining(trace(), "message plugin padbegin 2|"), 1);
+  turnFor({host.get()}, 0.5);
+
+  // Pad 2's note plays the tone: its pitch, at about its level.
+  const auto pad2 = [](PluginHost& plugin) {
+    Audio audio;
+    std::vector<float> left(BLOCK), right(BLOCK);
+    for (int block = 0; block < 180; ++block) {
+      // Whatever the editor played fades over the first 100 blocks, then the note.
+      std::vector<MidiMessage> note;
+      if (block == 100) note.push_back(MidiMessage{0, 3, {0x90, 38, 127}});
+      plugin.process(BLOCK, note, nullptr, left.data(), right.data());
+      if (block < 100) continue;
+      audio.left.insert(audio.left.end(), left.begin(), left.end());
+      audio.right.insert(audio.right.end(), right.begin(), right.end());
+    }
+    return audio;
+  };
+  const Audio heard = pad2(*host);
+  EXPECT_GT(heard.peak(), 0.1f);
+  EXPECT_NEAR(crossingsPerSecond(heard.left, RATE), 220.0, 12.0);
+
+  // Saved with the project: the recording (47999 frames of the 1 s file) is in
+  // the state, and a new instance plays it.
+  const auto saved = host->saveState();
+  host->closeEditor();
+  std::string value;
+  ASSERT_TRUE(stateValue(saved, "pad2", value));
+  const size_t bar = value.rfind('|');
+  ASSERT_NE(bar, std::string::npos);
+  EXPECT_EQ(value.size() - bar - 1, (47999u * 4 + 2) / 3 * 4);
+  auto restored = openProduct(GetParam());
+  ASSERT_TRUE(restored->loadState(saved));
+  const Audio again = pad2(*restored);
+  EXPECT_GT(again.peak(), 0.1f);
+  EXPECT_NEAR(crossingsPerSecond(again.left, RATE), 220.0, 12.0);
+}
+
+// Write MIDI dragged out of the editor: the page builds the file, the plug-in
+// writes it and the helper carries it to another program's window.
+TEST_P(EditorEndToEnd, WriteMidiDraggedOutOfTheEditorLandsInAnotherProgram) {
+  int tabX = 0, tabY = 0, writeX = 0, writeY = 0;
+  ASSERT_TRUE(pagePosition("-", "role=tab[name=\"Rhythm\"]", tabX, tabY));
+  ASSERT_TRUE(pagePosition("Rhythm", "button.write-midi", writeX, writeY));
+  fs::remove_all(scratch + "/TMPDIR/Kelo Drag");  // each format's file under the same name
+  DropTarget target(scratch + "/drop-" + GetParam() + ".txt", 1400, 100, 400, 300);
+  auto host = openProduct(GetParam());
+  ASSERT_TRUE(host->openEditor(0, 0));
+  ASSERT_TRUE(pageSaidHello(*host));
+  ASSERT_TRUE(turnUntil({host.get()}, [&] { return !target.line("mapped").empty(); }, 10.0));
+  turnFor({host.get()}, 1.0);
+  clickAt(tabX, tabY);
+  turnFor({host.get()}, 0.5);
+
+  // Pressed on the button, then moved as a hand moves, the host's loop turning.
+  run("xdotool mousemove --sync " + std::to_string(writeX) + " " + std::to_string(writeY) + " mousedown 1");
+  const int toX = 1600, toY = 250, steps = 40;
+  for (int i = 1; i <= steps; ++i) {
+    run("xdotool mousemove " + std::to_string(writeX + (toX - writeX) * i / steps) + " " +
+        std::to_string(writeY + (toY - writeY) * i / steps));
+    turnFor({host.get()}, 0.03);
+  }
+  run("xdotool mouseup 1");
+  ASSERT_TRUE(turnUntil({host.get()}, [&] { return !target.line("dropped ").empty(); }, 10.0))
+      << "nothing arrived at the drop target";
+
+  // The default groove, variation A, the page's 4 bars.
+  const std::string uri = target.line("dropped ").substr(8);
+  EXPECT_NE(uri.find("/Kelo%20Drag/Kelo%20House%20v1%204%20bars.mid"), std::string::npos) << uri;
+  const std::string path = scratch + "/TMPDIR/Kelo Drag/Kelo House v1 4 bars.mid";
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 22u) << path;
+  EXPECT_EQ(bytes.substr(0, 4), "MThd");
+  EXPECT_NE(bytes.find("Kelo House"), std::string::npos) << "the track's name";
+  EXPECT_TRUE(turnUntil({host.get()},
+                        [&] { return countContaining(trace(), "stateChanged('windowDragDone','1')") > 0; }, 5.0))
+      << "the page hears that the drag ended with a drop";
+  host->closeEditor();
 }
 
 // A closed editor's helper is kept parked for the next editor, one per plug-in

@@ -76,6 +76,13 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 VirtualDisplay::~VirtualDisplay() {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  // A server busy with a closing client can miss the request to end: after
+  // two seconds it is killed, so a test never hangs in its last line.
+  for (int waited = 0; waited < 200; ++waited) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
