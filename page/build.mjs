@@ -60,7 +60,7 @@ const html =
   `<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n` +
   `<meta name="viewport" content="width=device-width, initial-scale=1">\n` +
   `<title>Kelo</title>\n<style>${css}</style>\n</head>\n` +
-  `<body><div id="toast"></div><script>${js}</script></body>\n</html>\n`;
+  `<body><div id="toast" role="status" aria-live="polite"></div><script>${js}</script></body>\n</html>\n`;
 
 await mkdir(dirname(options.out), { recursive: true });
 const temporary = `${options.out}.tmp`;

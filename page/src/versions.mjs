@@ -13,12 +13,17 @@ export function compareVersions(a, b) {
   return 0;
 }
 
-// The product's entry of the versions document, or null.
+// The product's entry of the versions document, or null. A list holding
+// anything but versions (objects with a version text) counts as no list, as a
+// failed fetch does.
 export function productEntry(document, product = PRODUCT.product) {
   const entry = document && typeof document === "object" ? document[product] : undefined;
   if (!entry || !Array.isArray(entry.versions) || entry.versions.length === 0) return null;
+  if (!entry.versions.every(isVersion)) return null;
   return entry;
 }
+
+const isVersion = (item) => item !== null && typeof item === "object" && typeof item.version === "string";
 
 // What the version button shows for the installed version and the list.
 export function versionButton(installed, entry, name = PRODUCT.name) {

@@ -36,6 +36,15 @@ test("the version button offers the update only when a newer version is listed",
   assert.equal(productEntry({ kelo: { versions: [] } }), null);
 });
 
+test("a versions list holding anything but versions counts as no list", () => {
+  const good = { version: "0.7.0", date: "2025-03-05", note: "Faster pads" };
+  for (const versions of [["0.7.0"], [null], [good, 7], [good, []], [{ date: "2025-03-05" }], [{ version: 7 }]]) {
+    const entry = productEntry({ kelo: { name: "Kelo", versions } });
+    assert.equal(entry, null, JSON.stringify(versions));
+    assert.equal(versionButton("0.6.3", entry).text, "v0.6.3");
+  }
+});
+
 test("each version's entry names its tags and its date in British order", () => {
   const entry = productEntry(LIST);
   assert.deepEqual(versionLabel(entry, 0, "0.6.3"), { head: "0.7.0 (newest)", detail: "5 Mar 2025: Faster pads" });

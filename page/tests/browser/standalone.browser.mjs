@@ -21,7 +21,8 @@ test("the document is one HTML page: title, language, a body of only the toast b
   assert.match(html, /<title>Kelo<\/title>/);
   assert.equal((html.match(/<style>/g) ?? []).length, 1);
   assert.equal((html.match(/<script>/g) ?? []).length, 1);
-  assert.match(html, /<body><div id="toast"><\/div><script>[^]*<\/script><\/body>/);
+  // The toast is a live region: screen readers announce what it says.
+  assert.match(html, /<body><div id="toast" role="status" aria-live="polite"><\/div><script>[^]*<\/script><\/body>/);
   assert.doesNotMatch(html, /<script src|<link /, "nothing is loaded from outside");
 });
 
