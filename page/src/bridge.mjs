@@ -3,7 +3,7 @@
 // parameters, sending the patch and receiving host reports.
 import { HOST_SIDE_PARAMS } from "../../app/synths/kelo/params.mjs";
 import { createParameterSender } from "./gesture.mjs";
-import { engineToHost, hostToPatch, hostValues } from "./host-values.mjs";
+import { clampHostValue, engineToHost, hostToPatch, hostValues } from "./host-values.mjs";
 
 export const FIRST_ENGINE_INDEX = 5;
 export const HOST = { rhythm: 0, variation: 1, patternBars: 2, writePattern: 3, running: 4 };
@@ -61,7 +61,11 @@ export function createBridge({ definition, glue, clock, track, redraw, rhythm })
     }
     const t = index - FIRST_ENGINE_INDEX;
     const param = definition.params[t];
-    if (!param || Math.abs(value - lastKnown[t]) < CHANGED) return;
+    if (!param) return;
+    // What the page keeps, shows and sends back is always a value the
+    // parameter can take.
+    value = clampHostValue(definition, param, value);
+    if (value === null || Math.abs(value - lastKnown[t]) < CHANGED) return;
     lastKnown[t] = value;
     const output = track().output;
     output.patch[param.key] = hostToPatch(definition, param, value);

@@ -25,6 +25,16 @@ export function hostValues(definition, patch) {
     .map((value, t) => engineToHost(definition, definition.params[t], value));
 }
 
+// A host value held to what descriptor `param` can take: its range for a
+// plain number, a whole position in its list for an option or a target. A
+// value that is not finite is no value (null).
+export function clampHostValue(definition, param, hostValue) {
+  if (!Number.isFinite(hostValue)) return null;
+  const count = param.options ? param.options.length : param.target ? definition.targets.length + 1 : 0;
+  if (count) return Math.min(count - 1, Math.max(0, Math.round(hostValue)));
+  return Math.min(param.max, Math.max(param.min, hostValue));
+}
+
 // A host value back to the patch's form.
 export function hostToPatch(definition, param, hostValue) {
   const pick = (count) => Math.min(count - 1, Math.max(0, Math.round(hostValue)));

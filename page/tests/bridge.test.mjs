@@ -162,3 +162,30 @@ test("host-side parameters: stored, the trigger remembered, a stopped rhythm not
     ["editParameter", 0, true], ["setParameterValue", 0, 0],
   ]);
 });
+
+test("host values outside a parameter's range are held to it; values that are not numbers are dropped", () => {
+  const cases = [
+    // key, host value, patch value afterwards (undefined: unchanged)
+    ["k1Decay", Infinity, undefined],
+    ["k1Decay", -Infinity, undefined],
+    ["k1Decay", Number.NaN, undefined],
+    ["k1Decay", 1e300, definition.param("k1Decay").max],
+    ["k1Decay", -50, definition.param("k1Decay").min],
+    ["volume", 7, definition.param("volume").max],
+    ["rate", 50, definition.param("rate").options.at(-1)[0]],
+    ["rate", -3, definition.param("rate").options[0][0]],
+    ["m3Dst", 1e9, definition.targets.at(-1).key],
+  ];
+  for (const [key, value, expected] of cases) {
+    const { glue, track, bridge } = setUp();
+    const before = track.output.patch[key];
+    bridge.parameterChanged(5 + definition.index[key], value);
+    assert.equal(track.output.patch[key], expected === undefined ? before : expected, `${key} ${value}`);
+    // An edit of another knob sends that knob alone: the held value is what
+    // the page knows the host to have.
+    track.output.patch.k2Tune = 3;
+    bridge.sendPatch(track.output.patch);
+    const sent = glue.calls.filter((call) => call.name === "setParameterValue").map((call) => call.args[0]);
+    assert.deepEqual(sent, [5 + definition.index.k2Tune], `${key} ${value}`);
+  }
+});
