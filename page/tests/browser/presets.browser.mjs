@@ -372,6 +372,10 @@ test("deleting a user preset: No changes nothing, Yes removes every preset of th
 test("user presets survive a reload: the plug-in hands back what the page stored", () =>
   withPage(async (page) => {
     await parameterChanged(page, hostIndex("k1Tune"), 7);
+    // The host value's redraw rebuilds the header: let it pass before pressing Save.
+    await page.waitForFunction(() =>
+      document.querySelector('.knob[data-key="k1Tune"] [aria-valuenow]')?.getAttribute("aria-valuenow") === "7",
+    );
     await savePreset(page, "Keeper");
     // The plug-in's side: the last value stored under each key.
     const kept = new Map();
