@@ -417,7 +417,8 @@ test("a corrupt stored list: the browser works without user presets and the text
     assert.deepEqual((await storedList(page)).map((preset) => preset.name), ["Fresh"]);
   }));
 
-// The spec's picture of a pattern: velocity sums per whole step, over the largest.
+// A card's picture of a pattern, worked out here on its own: velocity sums per
+// whole step, over the largest.
 function expectedHeights({ hits, steps }) {
   const sums = Array(steps).fill(0);
   for (const hit of hits) sums[Math.floor(hit.step) % steps] += hit.velocity;

@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { parseMidi } from "midi-file";
 import { PARAM_INDEX, PARAMS, SLOT_NOTES } from "../../../app/synths/kelo/params.mjs";
-import { calls, clearCalls, openPage, parameterChanged, serve, showPage } from "./harness.mjs";
+import { calls, clearCalls, parameterChanged, serve, showPage, withGluedPage } from "./harness.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const KELO_RENDER = process.env.KELO_RENDER ?? join(root, "build/bin/kelo-render");
@@ -25,15 +25,7 @@ before(async () => {
 });
 after(() => server.close());
 
-async function withPage(body) {
-  const opened = await openPage(server, { glue: true });
-  try {
-    await body(opened.page);
-    assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);
-  } finally {
-    await opened.close();
-  }
-}
+const withPage = (body) => withGluedPage(server, body);
 
 // The host value of an engine value: a value list's position, else the value.
 function hostValue(key, value) {
