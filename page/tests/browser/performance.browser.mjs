@@ -4,24 +4,13 @@
 // pictures. Goals: first draw under 300 ms, a redraw under 16 ms, a drag
 // without dropped frames. The numbers also go to
 // performance.json beside the built page.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
-import { dirname, join } from "node:path";
-import { PAGE_PATH, centre, dial, openPage, serve, showPage } from "./harness.mjs";
+import { centre, dial, openPage, showPage } from "./harness.mjs";
+import { measuringSuite, median, round } from "./measuring.mjs";
 
-let server;
-const report = {};
-before(async () => {
-  server = await serve();
-});
-after(async () => {
-  await server.close();
-  await writeFile(join(dirname(PAGE_PATH), "performance.json"), `${JSON.stringify(report, null, 2)}\n`);
-});
-
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-const round = (number) => Math.round(number * 100) / 100;
+const suite = measuringSuite("performance.json");
+const { report } = suite;
 
 // Notes when the panel's body first exists, as a test-side observer.
 const WATCH_FIRST_DRAW = `
@@ -53,7 +42,7 @@ test("first full panel draw after navigation", async (t) => {
   const warm = [];
   const calibration = [];
   for (let run = 0; run < 3; run++) {
-    const { page, close } = await openPage(server, { viewport: { width: 1240, height: 552 }, initScript: WATCH_FIRST_DRAW });
+    const { page, close } = await openPage(suite.server, { viewport: { width: 1240, height: 552 }, initScript: WATCH_FIRST_DRAW });
     try {
       // A fresh browser, then the same page loaded again in it.
       cold.push(await measure(page));
@@ -79,7 +68,7 @@ test("first full panel draw after navigation", async (t) => {
 });
 
 test("full redraw of each page", async (t) => {
-  const { page, close } = await openPage(server, { viewport: { width: 1240, height: 552 } });
+  const { page, close } = await openPage(suite.server, { viewport: { width: 1240, height: 552 } });
   try {
     report.redrawMs = {};
     for (const label of ["Pads", "Rhythm", "Kit", "Matrix", "FX", "Presets"]) {
@@ -145,7 +134,7 @@ async function measureDrag(page, name) {
 test("frame time while dragging a knob", async (t) => {
   report.drag = {};
   for (const [label, name] of [["Pads", "Pad 1 Tone"], ["Kit", "Pad 4 Decay"], ["FX", "FX Room size"]]) {
-    const { page, close } = await openPage(server, { viewport: { width: 1240, height: 552 } });
+    const { page, close } = await openPage(suite.server, { viewport: { width: 1240, height: 552 } });
     try {
       await showPage(page, label);
       const { gaps, moves } = await measureDrag(page, name);
@@ -199,7 +188,7 @@ test("Presets tab: every card with its rhythm picture, the first time and from t
   const first = [];
   const cached = [];
   for (let run = 0; run < 3; run++) {
-    const { page, close } = await openPage(server, { viewport: { width: 1240, height: 552 } });
+    const { page, close } = await openPage(suite.server, { viewport: { width: 1240, height: 552 } });
     try {
       first.push(await page.evaluate(PRESET_SWEEP, true));
       cached.push(await page.evaluate(PRESET_SWEEP, false));

@@ -4,25 +4,14 @@
 // goal under 8 ms), and a 32-bar pattern computed and written into the MIDI
 // file a drag carries (goal: within one 60 Hz frame). The figures also go to
 // rhythm-performance.json beside the built page.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
-import { dirname, join } from "node:path";
 import { PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
-import { PAGE_PATH, openPage, serve, showPage } from "./harness.mjs";
+import { openPage, showPage } from "./harness.mjs";
+import { measuringSuite, median, round } from "./measuring.mjs";
 
-let server;
-const report = {};
-before(async () => {
-  server = await serve();
-});
-after(async () => {
-  await server.close();
-  await writeFile(join(dirname(PAGE_PATH), "rhythm-performance.json"), `${JSON.stringify(report, null, 2)}\n`);
-});
-
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-const round = (number) => Math.round(number * 100) / 100;
+const suite = measuringSuite("rhythm-performance.json");
+const { report } = suite;
 const summary = (times) => ({ fastest: round(Math.min(...times)), median: round(median(times)) });
 
 // Every lane plays every step and rolls often; fills every other bar. The
@@ -36,7 +25,7 @@ async function everyLaneBusy(page) {
 }
 
 test("step lanes redrawn after a change, every lane busy", async (t) => {
-  const { page, close } = await openPage(server, { glue: true });
+  const { page, close } = await openPage(suite.server, { glue: true });
   try {
     await showPage(page, "Rhythm");
     await everyLaneBusy(page);
@@ -70,7 +59,7 @@ test("step lanes redrawn after a change, every lane busy", async (t) => {
 });
 
 test("a 32-bar pattern, every lane busy, computed and built into the drag's MIDI file", async (t) => {
-  const { page, close } = await openPage(server, { glue: true });
+  const { page, close } = await openPage(suite.server, { glue: true });
   try {
     await showPage(page, "Rhythm");
     await everyLaneBusy(page);

@@ -24,14 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "editor_session.h"
 #include "hosts_fixture.h"
 #include "plugin_host.h"
 #include "process_facts.h"
 #include "virtual_display.h"
-
-// Last: Xlib's macros (Bool, None, Status) would rename names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -39,49 +36,9 @@ namespace kelo::hosts {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr double RATE = 48000.0;
-constexpr int BLOCK = 256;
-// Bounds on waits (never measured times): the page boots in about a second.
+// A bound on waits (never a measured time): the page boots in about a second.
 constexpr double PAGE_WAIT = 30.0;
-
-std::unique_ptr<PluginHost> openProduct(const std::string& format) {
-  return format == "VST3" ? openVst3(KELO_VST3_BUNDLE, RATE, BLOCK) : openClap(KELO_CLAP_FILE, RATE, BLOCK);
-}
-
-std::vector<std::string> readLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-int countContaining(const std::vector<std::string>& lines, const std::string& text) {
-  int n = 0;
-  for (const auto& line : lines) n += line.find(text) != std::string::npos;
-  return n;
-}
-
-// The helper of each editor opened, in order: one started for it ("helper
-// started <pid>") or the one a closed editor left parked ("helper reused <pid>").
-std::vector<pid_t> helperPids(const std::vector<std::string>& lines) {
-  std::vector<pid_t> pids;
-  for (const auto& line : lines) {
-    for (const std::string key : {"helper started ", "helper reused "}) {
-      const size_t at = line.find(key);
-      if (at != std::string::npos) pids.push_back(std::atoi(line.c_str() + at + key.size()));
-    }
-  }
-  return pids;
-}
-
-// The helper and the web engine's processes it started.
-std::vector<pid_t> editorProcesses(pid_t helper) {
-  std::vector<pid_t> all{helper};
-  for (pid_t child : descendants(helper)) all.push_back(child);
-  return all;
-}
 
 bool allGone(const std::vector<pid_t>& pids, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -94,38 +51,9 @@ bool allGone(const std::vector<pid_t>& pids, double seconds) {
   return false;
 }
 
-// CPU time (user + system) the processes have used so far, in seconds.
-double cpuSeconds(const std::vector<pid_t>& pids) {
-  long ticks = 0;
-  for (pid_t pid : pids) ticks += cpuTicks(pid);
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Proportional memory (PSS) of the processes, in MiB.
-double pssMebibytes(const std::vector<pid_t>& pids) {
-  long kibibytes = 0;
-  for (pid_t pid : pids) kibibytes += memoryOf(pid).pssKiB;
-  return static_cast<double>(kibibytes) / 1024.0;
-}
-
 long residentKilobytes() { return memoryOf(getpid()).rssKiB; }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
-
-// How many different colours the screen shows in a rectangle: a drawn page has
-// hundreds, a window waiting for its first frame one or two.
-int distinctColours(const std::string& displayName, int x, int y, int width, int height) {
-  Display* display = XOpenDisplay(displayName.c_str());
-  if (!display) return 0;
-  std::set<unsigned long> colours;
-  if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap)) {
-    for (int j = 0; j < height; j += 2)
-      for (int i = 0; i < width; i += 2) colours.insert(XGetPixel(image, i, j));
-    XDestroyImage(image);
-  }
-  XCloseDisplay(display);
-  return static_cast<int>(colours.size());
-}
 
 // Where the page draws an element in an editor window of this size, after
 // pressing a tab ("-" for none): from the page itself, laid out in Chromium at
@@ -221,11 +149,11 @@ class EditorEndToEnd : public testing::TestWithParam<std::string> {
   bool turnUntil(const std::vector<PluginHost*>& hosts, const std::function<bool()>& done,
                  double seconds = PAGE_WAIT) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    std::vector<float> left(BLOCK), right(BLOCK);
+    std::vector<float> left(EDITOR_BLOCK), right(EDITOR_BLOCK);
     while (Clock::now() < end) {
       for (PluginHost* host : hosts) {
         host->idle();
-        host->process(BLOCK, {}, nullptr, left.data(), right.data());
+        host->process(EDITOR_BLOCK, {}, nullptr, left.data(), right.data());
         for (const auto& event : host->takeEditEvents()) edits.push_back(event);
       }
       if (done()) return true;
@@ -448,12 +376,12 @@ TEST_P(EditorEndToEnd, ASampleLoadedInTheEditorPlaysOnItsPadAndStaysWithTheProje
   // Pad 2's note plays the tone: its pitch, at about its level.
   const auto pad2 = [](PluginHost& plugin) {
     Audio audio;
-    std::vector<float> left(BLOCK), right(BLOCK);
+    std::vector<float> left(EDITOR_BLOCK), right(EDITOR_BLOCK);
     for (int block = 0; block < 180; ++block) {
       // Whatever the editor played fades over the first 100 blocks, then the note.
       std::vector<MidiMessage> note;
       if (block == 100) note.push_back(MidiMessage{0, 3, {0x90, 38, 127}});
-      plugin.process(BLOCK, note, nullptr, left.data(), right.data());
+      plugin.process(EDITOR_BLOCK, note, nullptr, left.data(), right.data());
       if (block < 100) continue;
       audio.left.insert(audio.left.end(), left.begin(), left.end());
       audio.right.insert(audio.right.end(), right.begin(), right.end());
@@ -572,7 +500,7 @@ TEST_F(EditorLifetime, WithoutItsHelperTheEditorSaysSoAndTheSoundGoesOn) {
   fs::create_directories(fs::path(bundle).parent_path());
   fs::copy(KELO_VST3_BUNDLE, bundle, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::remove(bundle + "/Contents/x86_64-linux/kelo-webview");
-  auto host = openVst3(bundle, RATE, BLOCK);
+  auto host = openVst3(bundle, RATE, EDITOR_BLOCK);
   ASSERT_TRUE(host->openEditor(0, 0));
   turnFor({host.get()}, 1.0);
   uint32_t width = 0, height = 0;
@@ -584,8 +512,8 @@ TEST_F(EditorLifetime, WithoutItsHelperTheEditorSaysSoAndTheSoundGoesOn) {
   EXPECT_TRUE(helperPids(trace()).empty());
   // A kick sounds, with the editor open and after it closed.
   const auto kickPeak = [&] {
-    float peak = render(*host, BLOCK, noteOn(0, 36, 100)).peak();
-    for (int block = 1; block < 40; ++block) peak = std::max(peak, render(*host, BLOCK).peak());
+    float peak = render(*host, EDITOR_BLOCK, noteOn(0, 36, 100)).peak();
+    for (int block = 1; block < 40; ++block) peak = std::max(peak, render(*host, EDITOR_BLOCK).peak());
     return peak;
   };
   EXPECT_GT(kickPeak(), 0.05f);

@@ -24,8 +24,8 @@ constexpr auto LOOK_PERIOD = std::chrono::milliseconds(5);
 }  // namespace
 
 std::unique_ptr<PluginHost> openProduct(const std::string& format) {
-  return format == "VST3" ? openVst3(KELO_VST3_BUNDLE, RATE, BLOCK)
-                          : openClap(KELO_CLAP_FILE, RATE, BLOCK);
+  return format == "VST3" ? openVst3(KELO_VST3_BUNDLE, RATE, EDITOR_BLOCK)
+                          : openClap(KELO_CLAP_FILE, RATE, EDITOR_BLOCK);
 }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -125,10 +125,10 @@ void EditorSession::newTrace() {
 bool EditorSession::turnUntil(PluginHost& host, const std::function<bool()>& done, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   auto nextLook = Clock::now();
-  std::vector<float> left(BLOCK), right(BLOCK);
+  std::vector<float> left(EDITOR_BLOCK), right(EDITOR_BLOCK);
   while (Clock::now() < end) {
     host.idle();
-    host.process(BLOCK, {}, nullptr, left.data(), right.data());
+    host.process(EDITOR_BLOCK, {}, nullptr, left.data(), right.data());
     if (Clock::now() < nextLook) continue;
     if (done()) return true;
     nextLook = Clock::now() + LOOK_PERIOD;

@@ -19,7 +19,7 @@
 namespace kelo::hosts {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr int BLOCK = 256;  // frames per process call
+inline constexpr int EDITOR_BLOCK = 256;  // frames per process call
 
 // The built product (not the probe) in "VST3" or "CLAP".
 std::unique_ptr<PluginHost> openProduct(const std::string& format);
