@@ -20,13 +20,6 @@ extern char** environ;
 namespace kelo::test {
 namespace {
 
-// The helper and its WebKit processes, for checking that all of them end.
-std::vector<pid_t> helperTree(pid_t helper) {
-  std::vector<pid_t> tree = descendants(helper);
-  tree.push_back(helper);
-  return tree;
-}
-
 std::string names(const std::vector<pid_t>& pids) {
   std::string text;
   for (pid_t pid : pids) text += std::to_string(pid) + ":" + processName(pid) + " ";

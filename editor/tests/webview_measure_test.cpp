@@ -15,9 +15,7 @@ struct TreeFigures {
 
 TreeFigures measureTree(pid_t helper) {
   TreeFigures figures;
-  std::vector<pid_t> tree = descendants(helper);
-  tree.insert(tree.begin(), helper);
-  for (pid_t pid : tree) {
+  for (pid_t pid : helperTree(helper)) {
     Memory m = memoryOf(pid);
     figures.memory.rssKiB += m.rssKiB;
     figures.memory.pssKiB += m.pssKiB;

@@ -11,19 +11,6 @@
 namespace kelo::test {
 namespace {
 
-std::vector<pid_t> helperTree(pid_t helper) {
-  std::vector<pid_t> tree = descendants(helper);
-  tree.push_back(helper);
-  return tree;
-}
-
-bool allEnded(const std::vector<pid_t>& tree, double seconds) {
-  for (pid_t pid : tree) waitProcessEnd(pid, seconds);
-  for (pid_t pid : tree)
-    if (processAlive(pid)) return false;
-  return true;
-}
-
 TEST(Parking, TheWindowLeavesItsParentAndServesANewOneWithANewPage) {
   auto first = std::make_unique<HostWindow>(800, 500);
   Editor editor;

@@ -184,6 +184,19 @@ bool waitProcessEnd(pid_t pid, double seconds) {
   return true;
 }
 
+std::vector<pid_t> helperTree(pid_t helper) {
+  std::vector<pid_t> tree = descendants(helper);
+  tree.push_back(helper);
+  return tree;
+}
+
+bool allEnded(const std::vector<pid_t>& tree, double seconds) {
+  for (pid_t pid : tree) waitProcessEnd(pid, seconds);
+  for (pid_t pid : tree)
+    if (processAlive(pid)) return false;
+  return true;
+}
+
 void report(const std::string& name, double value, const std::string& unit) {
   std::printf("[ measured ] %s = %.3f %s\n", name.c_str(), value, unit.c_str());
   ::testing::Test::RecordProperty(name, std::to_string(value) + " " + unit);

@@ -99,6 +99,10 @@ using hosts::zombieChildren;
 
 // Waits until `pid` is no longer alive; false after `seconds`.
 bool waitProcessEnd(pid_t pid, double seconds);
+// The helper and the WebKit processes it started.
+std::vector<pid_t> helperTree(pid_t helper);
+// Whether every process of `tree` has ended within `seconds`.
+bool allEnded(const std::vector<pid_t>& tree, double seconds);
 
 // Prints a measured figure in one greppable form.
 void report(const std::string& name, double value, const std::string& unit);

@@ -118,14 +118,8 @@ double crossingsPerSecond(const std::vector<float>& samples, double rate) {
 class EditorEndToEnd : public testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/kelo-editor-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    scratch = folder;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-      const std::string path = scratch + "/" + name;
-      fs::create_directories(path);
-      setenv(name, path.c_str(), 1);
-    }
+    scratch = makeScratchFolders("kelo-editor-e2e");
+    ASSERT_FALSE(scratch.empty());
     // No session bus here: the file chooser keeps its settings in memory.
     setenv("GSETTINGS_BACKEND", "memory", 1);
     display = std::make_unique<VirtualDisplay>("1920x1000x24");

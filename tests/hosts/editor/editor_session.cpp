@@ -98,15 +98,20 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, static_cast<size_t>(at))];
 }
 
-void EditorSession::SetUpTestSuite() {
-  char folder[] = "/tmp/kelo-editor-session-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  scratch = folder;
+std::string makeScratchFolders(const std::string& prefix) {
+  std::string folder = "/tmp/" + prefix + "-XXXXXX";
+  if (!mkdtemp(folder.data())) return "";
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-    const std::string path = scratch + "/" + name;
+    const std::string path = folder + "/" + name;
     fs::create_directories(path);
     setenv(name, path.c_str(), 1);
   }
+  return folder;
+}
+
+void EditorSession::SetUpTestSuite() {
+  scratch = makeScratchFolders("kelo-editor-session");
+  ASSERT_FALSE(scratch.empty());
   display = std::make_unique<VirtualDisplay>("1920x1000x24");
   setenv("DISPLAY", display->name().c_str(), 1);
 }

@@ -42,6 +42,9 @@ double pssMebibytes(const std::vector<pid_t>& pids);
 // How many different colours the screen shows in a rectangle: a drawn page has
 // hundreds, a window waiting for its first frame one or two.
 int distinctColours(const std::string& displayName, int x, int y, int width, int height);
+// A new folder under /tmp holding the editor's data, config, cache and
+// temporary folders, which the environment now names (XDG_*, TMPDIR).
+std::string makeScratchFolders(const std::string& prefix);
 // The value at fraction p (0 to 1) of the sorted values.
 double percentile(std::vector<double> values, double p);
 
