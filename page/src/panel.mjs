@@ -4,6 +4,7 @@
 import { createControl } from "./controls.mjs";
 import { macroSource } from "./descriptors.mjs";
 import { append, h } from "./dom.mjs";
+import { holdFocus } from "./focus.mjs";
 import { realClock } from "./gesture.mjs";
 import { panelHeader } from "./header.mjs";
 import { knobHandlers } from "./knob.mjs";
@@ -206,6 +207,8 @@ export function createPanel({ definition, layout, host, widgets, extras, overlay
   function render({ keepScroll = true } = {}) {
     if (!track) return;
     scheduled.cancel();
+    // Known before the popover closes: focus inside it goes back to its knob.
+    const restoreFocus = holdFocus(sheet, ctx.popover.current());
     ctx.popover.close();
     const scroll = keepScroll ? body?.scrollTop ?? 0 : 0;
     controls = [];
@@ -223,6 +226,7 @@ export function createPanel({ definition, layout, host, widgets, extras, overlay
     if (scroll) body.scrollTop = scroll;
     ctx.assigning.show();
     for (const paint of refreshers) paint();
+    restoreFocus();
   }
 
   // A popover closes on any press in the panel outside it, except on a knob,
