@@ -10,8 +10,9 @@ export const HOST = { rhythm: 0, variation: 1, patternBars: 2, writePattern: 3, 
 const CHANGED = 0.000001;
 
 // `track()` gives the edited track; `redraw()` schedules a panel redraw;
-// `rhythm` is the page's rhythm play state ({ playing, lastToggle }).
-export function createBridge({ definition, glue, clock, track, redraw, rhythm }) {
+// `rhythm` is the page's rhythm play state ({ playing, lastToggle });
+// `presetPatch()` the patch of the preset the track is on.
+export function createBridge({ definition, glue, clock, track, redraw, rhythm, presetPatch }) {
   const sender = createParameterSender(glue, clock);
   const host = HOST_SIDE_PARAMS.map((param) => param.default);
   let trigger = 0;
@@ -69,8 +70,15 @@ export function createBridge({ definition, glue, clock, track, redraw, rhythm })
     lastKnown[t] = value;
     const output = track().output;
     output.patch[param.key] = hostToPatch(definition, param, value);
-    output.edited = true;
+    // A project opening on a program sends that program's own values: only a
+    // value the preset does not have makes the sound an edited one.
+    if (!output.edited && differsFromPreset(t, value)) output.edited = true;
     redraw();
+  }
+
+  function differsFromPreset(t, value) {
+    const preset = hostValues(definition, presetPatch())[t];
+    return Math.abs(value - preset) >= CHANGED;
   }
 
   return {

@@ -1,6 +1,6 @@
 // The Kit page's mixer: one column per pad, one row per field.
-import { MODEL_LABELS } from "../../app/synths/kelo/params.mjs";
 import { h } from "./dom.mjs";
+import { padSound } from "./pads.mjs";
 
 const ROWS = [
   ["Tune", "Tune"], ["Decay", "Decay"], ["Tone", "Tone"], ["Snap", "Snap"], ["Noise", "Noise"],
@@ -8,7 +8,6 @@ const ROWS = [
   ["Choke", "Choke"],
 ];
 const LIGHT_MS = 120;
-const PLAIN_MODELS = MODEL_LABELS.map((label, value) => [value, label]);
 
 export function kitMixer(ctx) {
   const grid = h("div.kit-mixer", { attrs: { role: "table", "aria-label": "Kit" } });
@@ -33,7 +32,7 @@ export function kitMixer(ctx) {
         "div.kit-pad-head",
         {},
         h("div.kit-pad-title", {}, h("span", {}, `PAD ${n}`), hear),
-        ctx.control(`k${n}Model`, { label: null, entries: PLAIN_MODELS }),
+        padSound(ctx, { pad: n }),
       ),
     );
   }

@@ -27,7 +27,7 @@ function narrowPadSection(n) {
     title: `Pad ${n}`,
     className: "kit-pad",
     phoneOnly: true,
-    head: [`k${n}Model`],
+    headItems: [{ widget: "padSound", pad: n }],
     items: [{ widget: "padButton", pad: n }, ...PAD_FIELDS.map((field) => `k${n}${field}`)],
   };
 }

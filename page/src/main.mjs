@@ -50,6 +50,7 @@ const bridge = createBridge({
   track: () => track,
   redraw: () => panel?.scheduleRender(),
   rhythm,
+  presetPatch: () => presetPatch(),
 });
 
 // 4. State handlers by key: the pad sample deliveries.
@@ -91,6 +92,9 @@ const updates = createUpdates({
   redraw: () => panel?.scheduleRender(),
 });
 const presets = createPresets({ factory: factoryPresets, storage, ctx: () => panel.ctx });
+// What the current preset holds: the defaults and the preset's own values.
+// A track on no preset (the fresh "Kelo") holds the defaults.
+const presetPatch = () => Object.assign(defaultPatch(definition), definition.migrate(presets.current()?.patch));
 panel = createPanel({
   definition,
   layout: LAYOUT,

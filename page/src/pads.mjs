@@ -172,15 +172,17 @@ export function selectedPadHead(ctx) {
     "div.selected-pad-head",
     {},
     h("span.selected-pad-number", {}, `Pad ${n}`),
-    soundSelect(ctx, n),
+    padSound(ctx, { pad: n }),
     ctx.widget("loadSample", { pad: n }),
     iconButton("button.pad-step", "◀", "previous pad", () => step(-1)),
     iconButton("button.pad-step", "▶", "next pad", () => step(1)),
   );
 }
 
-// The selected pad's Sound: its recording (when it plays one) and the models.
-function soundSelect(ctx, n) {
+// A pad's Sound, the same in the selected pad editor and on the Kit page: its
+// recording (when it plays one) and the models; "Sample" is never offered,
+// as only Load sample puts a recording on a pad.
+export function padSound(ctx, { pad: n }) {
   const key = `k${n}Model`;
   const model = Number(ctx.value(key));
   const recording = recordingOf(ctx.patch, n);
@@ -202,6 +204,11 @@ function soundSelect(ctx, n) {
     entries,
     model,
   );
+  // The choice follows the patch through in-place updates.
+  ctx.addControl(() => {
+    const value = String(ctx.value(key));
+    if (drop.value !== value) drop.value = value;
+  });
   drop.addEventListener("change", () => {
     const chosen = Number(drop.value);
     if (chosen === SAMPLE_MODEL) return;

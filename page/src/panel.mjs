@@ -4,12 +4,15 @@
 import { createControl } from "./controls.mjs";
 import { macroSource } from "./descriptors.mjs";
 import { append, h } from "./dom.mjs";
+import { holdFocus } from "./focus.mjs";
+import { realClock } from "./gesture.mjs";
 import { panelHeader } from "./header.mjs";
 import { knobHandlers } from "./knob.mjs";
 import { createAssigning, macroHandle, sourcesRow } from "./modulation.mjs";
 import { PAD_NOTES, padName } from "./pads.mjs";
 import { createPopovers } from "./popover.mjs";
 import { THEME_CLASS } from "./theme.mjs";
+import { createThrottle } from "./throttle.mjs";
 
 const COLUMNS = 60;
 const ROOMY_WIDTH = 1080;
@@ -37,7 +40,6 @@ export function createPanel({ definition, layout, host, widgets, extras, overlay
   let body = null;
   let presetLabelElement = null;
   let pressed = false;
-  let redrawTimer = 0;
   let roomy = true;
 
   const value = (key) => {
@@ -106,13 +108,17 @@ export function createPanel({ definition, layout, host, widgets, extras, overlay
     ctx.popover.refresh();
   }
 
-  // A redraw 60 ms after the latest request, skipped while a knob is pressed.
-  function scheduleRender() {
-    clearTimeout(redrawTimer);
-    redrawTimer = setTimeout(() => {
+  // Requests (host values, deliveries) join the redraw already pending, so a
+  // steady stream of host values still redraws every 60 ms; a redraw that
+  // falls while a knob is pressed is skipped.
+  const scheduled = createThrottle(
+    () => {
       if (!pressed && track) render();
-    }, REDRAW_DELAY_MS);
-  }
+    },
+    REDRAW_DELAY_MS,
+    realClock,
+  );
+  const scheduleRender = () => scheduled.request();
 
   function items(list) {
     return list.flatMap((item) => {
@@ -200,7 +206,9 @@ export function createPanel({ definition, layout, host, widgets, extras, overlay
 
   function render({ keepScroll = true } = {}) {
     if (!track) return;
-    clearTimeout(redrawTimer);
+    scheduled.cancel();
+    // Known before the popover closes: focus inside it goes back to its knob.
+    const restoreFocus = holdFocus(sheet, ctx.popover.current());
     ctx.popover.close();
     const scroll = keepScroll ? body?.scrollTop ?? 0 : 0;
     controls = [];
@@ -218,6 +226,7 @@ export function createPanel({ definition, layout, host, widgets, extras, overlay
     if (scroll) body.scrollTop = scroll;
     ctx.assigning.show();
     for (const paint of refreshers) paint();
+    restoreFocus();
   }
 
   // A popover closes on any press in the panel outside it, except on a knob,

@@ -1,6 +1,6 @@
 // The panel's one popover: the value popover of a knob and the text of an
 // info button, placed 4 px under its anchor and 40 px left of it, kept 6 px
-// inside the panel.
+// inside the panel; one taller or wider than the panel scrolls its content.
 import { append, h } from "./dom.mjs";
 import { paramTitle } from "./descriptors.mjs";
 import { createSlotEditor } from "./slot-editor.mjs";
@@ -97,6 +97,9 @@ function place(element, anchor, sheet) {
   const zoom = sheet.getBoundingClientRect().width / sheet.offsetWidth || 1;
   const sheetBox = sheet.getBoundingClientRect();
   const anchorBox = anchor.getBoundingClientRect();
+  // Never larger than the panel: what does not fit scrolls inside.
+  element.style.setProperty("--room-width", `${sheet.offsetWidth - 2 * MARGIN}px`);
+  element.style.setProperty("--room-height", `${sheet.offsetHeight - 2 * MARGIN}px`);
   const width = element.offsetWidth;
   const height = element.offsetHeight;
   let left = (anchorBox.left - sheetBox.left) / zoom - 40;
@@ -178,6 +181,9 @@ function valuePopover(ctx, param, close) {
       if (!result) ctx.notify(ctx.slotsFullText());
       else if (result.added) ctx.changed(false);
       buildModPart();
+      // In a popover that scrolls, the new slot and the next "+ Add a source"
+      // come into view.
+      if (result?.added) element.scrollTop = element.scrollHeight;
     });
     return drop;
   }

@@ -3,7 +3,7 @@ import { infoButton } from "./info.mjs";
 import { kitMixer } from "./kit.mjs";
 import { loadSample } from "./load-sample.mjs";
 import { createMatrix } from "./matrix.mjs";
-import { copySwitch, padButton, padTiles, selectedPad, selectedPadHead } from "./pads.mjs";
+import { copySwitch, padButton, padSound, padTiles, selectedPad, selectedPadHead } from "./pads.mjs";
 import { drivePicture, eqPicture, lfoDisplay, reverbPicture, volumeGauge } from "./pictures.mjs";
 import { presetBrowser } from "./presets-tab.mjs";
 import { rhythmBar } from "./rhythm-bar.mjs";
@@ -19,6 +19,7 @@ export function createWidgets({ presets } = {}) {
     selectedPadHead,
     selectedPad,
     padButton,
+    padSound,
     kitMixer,
     matrix: createMatrix,
     lfoDisplay,

@@ -14,8 +14,12 @@ function setUp() {
   const track = { output: { patch: defaultPatch(definition), edited: false } };
   const rhythm = { playing: false, lastToggle: -Infinity, stops: 0, stopped() { this.playing = false; this.stops++; } };
   let redraws = 0;
-  const bridge = createBridge({ definition, glue, clock, track: () => track, redraw: () => redraws++, rhythm });
-  return { clock, glue, track, rhythm, bridge, redraws: () => redraws };
+  // The track is on no preset: the preset's patch is the defaults.
+  const preset = { patch: defaultPatch(definition) };
+  const bridge = createBridge({
+    definition, glue, clock, track: () => track, redraw: () => redraws++, rhythm, presetPatch: () => preset.patch,
+  });
+  return { clock, glue, track, rhythm, bridge, preset, redraws: () => redraws };
 }
 const summary = (calls) => calls.map((call) => `${call.name} ${call.args.join(" ")} @${call.time}`);
 
@@ -188,4 +192,22 @@ test("host values outside a parameter's range are held to it; values that are no
     const sent = glue.calls.filter((call) => call.name === "setParameterValue").map((call) => call.args[0]);
     assert.deepEqual(sent, [5 + definition.index.k2Tune], `${key} ${value}`);
   }
+});
+
+test("host values mark the sound edited only where they differ from the current preset's", () => {
+  const { track, bridge, preset } = setUp();
+  // The track is on a preset with its own Tune, rate and modulation target.
+  preset.patch = { ...defaultPatch(definition), k1Tune: 7, rate: 6, m1Dst: "k2Decay" };
+  const send = (key) => bridge.parameterChanged(5 + definition.index[key], hostValues(definition, preset.patch)[definition.index[key]]);
+  // A project opening on it sends the preset's own values, all of them.
+  for (const param of definition.params) send(param.key);
+  assert.equal(track.output.patch.k1Tune, 7);
+  assert.equal(track.output.patch.m1Dst, "k2Decay");
+  assert.equal(track.output.edited, false);
+  // A value the preset does not have.
+  bridge.parameterChanged(5 + definition.index.k1Tune, 6.5);
+  assert.equal(track.output.edited, true);
+  // Back to the preset's value, the sound stays edited until a preset is loaded.
+  send("k1Tune");
+  assert.equal(track.output.edited, true);
 });

@@ -135,6 +135,39 @@ test("no redraw while a knob is pressed", async () => {
   }
 });
 
+test("a knob under automation moves while the host's values stream in, not only after", async () => {
+  const { page, close } = await openPage(server, { glue: true });
+  try {
+    // The host sends Pad 1 Tone every 30 ms, from 5% to 95%; before each
+    // value the page's knob is read.
+    const shown = await page.evaluate(
+      (index) =>
+        new Promise((done) => {
+          const text = () => document.querySelector('.dial[aria-label="Pad 1 Tone"]').getAttribute("aria-valuetext");
+          const seen = [];
+          let step = 0;
+          const timer = setInterval(() => {
+            seen.push(text());
+            if (step > 20) {
+              clearInterval(timer);
+              done(seen);
+              return;
+            }
+            window.parameterChanged(index, 0.05 + step * 0.045);
+            step++;
+          }, 30);
+        }),
+      5 + 3,
+    );
+    const moving = new Set(shown.slice(1, -1));
+    moving.delete("60%");
+    assert.ok(moving.size >= 3, `while the values arrived the knob showed ${[...new Set(shown)].join(", ")}`);
+    await page.waitForFunction(() => document.querySelector('.dial[aria-label="Pad 1 Tone"]').getAttribute("aria-valuetext") === "95%");
+  } finally {
+    await close();
+  }
+});
+
 test("storage: page writes go out as store messages; a delivery is kept and not sent back", async () => {
   const { page, close } = await openPage(server, { glue: true });
   try {

@@ -1,7 +1,10 @@
 // Knobs, selects and the value popover in the real page.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { dial, drag, knobText, openPage, serve, showPage, tap, withGluedPage, tapsInPage } from "./harness.mjs";
+import {
+  dial, drag, knobText, openPage, parameterChanged, redrawn, serve, showPage, tap, withGluedPage, tapsInPage,
+} from "./harness.mjs";
+import { PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
 
 let server;
 before(async () => {
@@ -193,4 +196,57 @@ test("selects store the option's value and redraw; the info button toggles its t
     assert.match(await page.locator(".info-popover").textContent(), /^Hold any key that is not a pad/);
     await info.click();
     assert.equal(await page.locator(".info-popover").count(), 0);
+  }));
+
+// The focused control by its accessible name or text; the document when
+// nothing in it has the focus.
+const focused = (page) =>
+  page.evaluate(() => {
+    const element = document.activeElement;
+    if (!element || element === document.body) return "(document)";
+    return `${element.tagName.toLowerCase()} ${element.getAttribute("aria-label") ?? element.textContent.trim()}`;
+  });
+
+test("a full redraw keeps the keyboard focus: Tab goes on from the same control, or from where a removed one was", () =>
+  withPage(async (page) => {
+    const hostValue = (key, value) => (page) => parameterChanged(page, 5 + PARAM_INDEX[key], value);
+    const cases = [
+      { name: "a tab pressed", control: (page) => page.getByRole("tab", { name: "Kit" }), act: (page) => page.keyboard.press("Enter") },
+      { name: "a select changed", tab: "Rhythm", control: (page) => page.getByRole("combobox", { name: "Phrase" }), act: (page) => page.keyboard.press("ArrowDown") },
+      { name: "a pad tile pressed", tab: "Pads", control: (page) => page.locator(".pad-tile").nth(2), act: (page) => page.keyboard.press("Enter") },
+      { name: "Copy pressed", control: (page) => page.getByRole("button", { name: "Copy" }), act: (page) => page.keyboard.press("Space") },
+      { name: "a host value", control: (page) => dial(page, "Pad 3 Tone"), act: hostValue("k3Snap", 0.9) },
+      { name: "a host value while the popover has the focus", control: (page) => dial(page, "Pad 3 Decay"),
+        act: async (page) => {
+          await page.keyboard.press("Enter");
+          await page.locator(".value-popover .popover-field").waitFor();
+          await hostValue("k3Snap", 0.2)(page);
+        } },
+      // The focused knob goes away: the focus goes to what came after it.
+      { name: "a host value removing the knob", tab: "Matrix", gone: true,
+        setUp: hostValue("l1Sync", 0), control: (page) => dial(page, "LFO 1 Rate"), act: hostValue("l1Sync", 3) },
+    ];
+    for (const { name, tab, setUp, control, act, gone } of cases) {
+      if (tab) await showPage(page, tab);
+      if (setUp) await redrawn(page, () => setUp(page));
+      await control(page).focus();
+      const before = await focused(page);
+      await page.keyboard.press("Tab");
+      const next = await focused(page);
+      await page.keyboard.press("Tab");
+      const afterNext = await focused(page);
+      await page.keyboard.press("Shift+Tab");
+      await page.keyboard.press("Shift+Tab");
+      assert.equal(await focused(page), before, name);
+      await redrawn(page, () => act(page));
+      if (gone) {
+        assert.equal(await focused(page), next, `${name}: the focus after the redraw`);
+        await page.keyboard.press("Tab");
+        assert.equal(await focused(page), afterNext, `${name}: the next Tab`);
+      } else {
+        assert.equal(await focused(page), before, `${name}: the focus after the redraw`);
+        await page.keyboard.press("Tab");
+        assert.equal(await focused(page), next, `${name}: the next Tab`);
+      }
+    }
   }));

@@ -171,6 +171,14 @@ export function tapsInPage(page, name, times) {
   );
 }
 
+// Runs `action` and waits for the next full redraw of the panel, which
+// replaces its header.
+export async function redrawn(page, action) {
+  await page.evaluate(() => (document.querySelector(".panel-header").dataset.before = "yes"));
+  await action();
+  await page.waitForFunction(() => !document.querySelector('.panel-header[data-before="yes"]'));
+}
+
 // The plug-in's calls into the page.
 export const parameterChanged = (page, index, value) =>
   page.evaluate(([i, v]) => window.parameterChanged(i, v), [index, value]);

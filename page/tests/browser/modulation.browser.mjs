@@ -205,3 +205,44 @@ test("the slot editor: LFO speed row, sliders, via, removal, adding from the pop
     assert.equal(await page.locator(".slot-editor").count(), 0);
     assert.equal(await page.locator(".knob[data-key=k1Color]").getAttribute("class"), "knob knob-large modulatable");
   }));
+
+test("a popover with many slots stays inside the panel and scrolls; its add row is in the mouse's reach", async () => {
+  const { page, errors, close } = await openPage(server, { glue: true, viewport: { width: 1240, height: 552 } });
+  try {
+    await tap(page, dial(page, "Pad 1 Decay"));
+    const popover = page.locator(".value-popover");
+    await popover.waitFor();
+    const add = page.getByRole("combobox", { name: "+ Add a source …" });
+    const sources = ["LFO 1", "LFO 2", "Random", "Velocity", "Mod wheel"];
+    for (const [i, source] of sources.entries()) {
+      await add.selectOption({ label: source });
+      await page.locator(".value-popover .slot-editor").nth(i).waitFor();
+      if (i < 2) continue;
+      // The popover is placed again once it has grown (before the next frame).
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const panel = await page.locator(".panel").boundingBox();
+      const box = await popover.boundingBox();
+      const slots = `${i + 1} slots`;
+      assert.ok(box.x >= panel.x + 6 - 1, `${slots}: left ${box.x}`);
+      assert.ok(box.y >= panel.y + 6 - 1, `${slots}: top ${box.y}`);
+      assert.ok(box.x + box.width <= panel.x + panel.width - 6 + 1, `${slots}: right ${box.x + box.width}`);
+      assert.ok(box.y + box.height <= panel.y + panel.height - 6 + 1, `${slots}: bottom ${box.y + box.height}`);
+      // The wheel over the popover scrolls it to its end, where the mouse
+      // finds "+ Add a source …".
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.wheel(0, 2000);
+      const reached = await add.evaluate((select) =>
+        new Promise((done) =>
+          requestAnimationFrame(() => {
+            const { x, y, width, height } = select.getBoundingClientRect();
+            done(document.elementFromPoint(x + width / 2, y + height / 2) === select);
+          }),
+        ),
+      );
+      assert.ok(reached, `${slots}: "+ Add a source …" is under the mouse`);
+    }
+    assert.deepEqual(errors.filter((text) => !text.includes("404")), []);
+  } finally {
+    await close();
+  }
+});

@@ -4,8 +4,9 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  calls, clearCalls, dial, drag, knobText, openPage, parameterChanged, serve, showPage,
+  calls, clearCalls, dial, drag, knobText, openPage, parameterChanged, redrawn, serve, showPage,
 } from "./harness.mjs";
+import { PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
 
 let server;
 before(async () => {
@@ -136,7 +137,7 @@ test("the kit mixer: a column per pad, a row per field; narrow sheets get a sect
     assert.deepEqual(await notes(page), ["42 0.9"]);
     await page.getByRole("combobox", { name: "Pad 2 Sound" }).selectOption({ label: "Taiko" });
     assert.equal(await page.getByRole("combobox", { name: "Pad 2 Sound" }).inputValue(), "15");
-    assert.equal(await page.getByRole("combobox", { name: "Pad 2 Sound" }).locator("option").count(), 19);
+    assert.equal(await page.getByRole("combobox", { name: "Pad 2 Sound" }).locator("option").count(), 18);
     // A host change follows on the next redraw.
     await parameterChanged(page, 5 + 24, 16);
     await page.waitForTimeout(120);
@@ -152,6 +153,67 @@ test("the kit mixer: a column per pad, a row per field; narrow sheets get a sect
     assert.equal(await page.locator(".kit-pad").nth(4).locator(".knob").count(), 10);
     // The macro knobs get a row of their own above the tabs.
     assert.equal(await page.locator(".tab-rows > .macro-row + .tabs").count(), 1);
+  }));
+
+// A Sound select as it shows: the choice on show and the choices offered.
+const soundChoices = (select) =>
+  select.evaluate((element) => ({
+    shown: element.selectedOptions[0]?.text,
+    offered: [...element.options].filter((option) => !option.hidden).map((option) => option.text),
+  }));
+
+test("the kit mixer's Sound selects show and offer what the selected pad's does, a silent Sample pad too", () =>
+  withPage(async (page) => {
+    // Pad 3 plays "Sample" with no recording put on it: a silent pad.
+    await redrawn(page, () => parameterChanged(page, 5 + PARAM_INDEX.k3Model, 18));
+    const selected = {};
+    for (const n of [3, 1]) {
+      await redrawn(page, () => tile(page, n).click());
+      selected[n] = await soundChoices(page.locator(".selected-pad-head .pad-sound"));
+    }
+    assert.equal(selected[3].shown, "Sample");
+    assert.ok(!selected[3].offered.includes("Sample"), "the selected pad offers no Sample");
+    for (const narrow of [false, true]) {
+      await showPage(page, "Kit");
+      if (narrow) {
+        await page.addStyleTag({ content: ".panel-overlay { width: 900px !important; }" });
+        await page.locator(".kit-pad").first().waitFor();
+      }
+      for (const n of [1, 3]) {
+        const kit = await soundChoices(page.getByRole("combobox", { name: `Pad ${n} Sound` }));
+        assert.deepEqual(kit, selected[n], `${narrow ? "narrow Kit page" : "kit mixer"}, pad ${n}`);
+      }
+    }
+  }));
+
+test("the Groove row's selects show every choice in full at 1240 px, Key mode's long one too", () =>
+  withPage(async (page) => {
+    await showPage(page, "Rhythm");
+    const row = page.locator(".groove .section-body");
+    const labels = await row.locator("select").evaluateAll((selects) => selects.map((select) => select.getAttribute("aria-label")));
+    assert.ok(labels.includes("Key mode"), labels.join(", "));
+    const cut = [];
+    for (const name of labels) {
+      const select = row.getByRole("combobox", { name, exact: true });
+      for (const option of await select.locator("option").allTextContents()) {
+        await redrawn(page, () => select.selectOption({ label: option }));
+        // The width the choice needs: a copy holding it alone, at its natural
+        // width, beside the select; and the select must lie inside the row.
+        const fits = await select.evaluate((element) => {
+          const copy = element.cloneNode(false);
+          copy.append(new Option(element.selectedOptions[0].text));
+          copy.style.cssText = "position: absolute; width: auto; max-width: none; visibility: hidden";
+          element.after(copy);
+          const needed = copy.getBoundingClientRect().width;
+          copy.remove();
+          const box = element.getBoundingClientRect();
+          const body = element.closest(".section-body").getBoundingClientRect();
+          return box.width + 0.5 >= needed && box.right <= body.right + 0.5;
+        });
+        if (!fits) cut.push(`${name}: ${option}`);
+      }
+    }
+    assert.deepEqual(cut, []);
   }));
 
 test("the rhythm bar: family, stepping, takes, all rhythms, Follow the DAW", () =>

@@ -6,13 +6,16 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import {
-  WASM_PATH, base64, calls, clearCalls, messages, openPage, parameterChanged, serve, showPage, stateChanged,
+  WASM_PATH, base64, calls, clearCalls, messages, openPage, parameterChanged, redrawn, serve, showPage,
+  stateChanged,
 } from "./harness.mjs";
 import { pluginPrograms } from "./plugin-programs.mjs";
 import { GROOVE_LABELS, PARAMS, PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
 import { FACTORY_PRESETS } from "../../../presets/factory.mjs";
 import { createPatternGenerator } from "../../src/engine.mjs";
 import { patchToValues } from "../../../presets/patch.mjs";
+import { createDefinition, defaultPatch } from "../../src/descriptors.mjs";
+import { hostValues } from "../../src/host-values.mjs";
 
 const USER_KEY = "lumstedKeloPresets";
 const CATEGORY_LABELS = [
@@ -127,6 +130,26 @@ test("a program the host loads names the plug-in's preset, clears the mark and s
     assert.equal(await label(page), nameOf(0));
   });
 });
+
+test("a project opening on a factory program shows it unedited; a value the program does not have marks it", () =>
+  withPage(async (page) => {
+    const definition = createDefinition();
+    const level = PARAM_INDEX.k1Level;
+    for (const p of [4, 27, 65]) {
+      const preset = FACTORY_PRESETS[p];
+      const values = hostValues(definition, { ...defaultPatch(definition), ...preset.patch });
+      // The plug-in names the program and sends every value it holds.
+      await redrawn(page, () =>
+        page.evaluate(([program, list]) => {
+          window.programLoaded(program);
+          list.forEach((value, t) => window.parameterChanged(5 + t, value));
+        }, [p, values]),
+      );
+      assert.equal(await label(page), preset.name, `program ${p}`);
+      await redrawn(page, () => parameterChanged(page, 5 + level, values[level] > 0.5 ? 0.1 : 0.9));
+      assert.equal(await label(page), `${preset.name}*`, `program ${p}, Pad 1 Level changed`);
+    }
+  }));
 
 // Saves a preset under `name` and deletes it again: the track keeps a name
 // that no preset has.

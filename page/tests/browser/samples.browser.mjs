@@ -305,12 +305,12 @@ test("a delivered recording names its pad everywhere, is not sent back, and goes
     assert.deepEqual((await messages(page)).filter((text) => text.startsWith("plugin pad")), [
       `plugin padbegin 6|pad-lzq1x2-a0b1c|${base64("Wood 🪵")}`, `plugin padpart ${data}`, "plugin padend",
     ]);
-    // The Kit page: the mixer lists the plain models and shows Sample; the
-    // narrow page's pad buttons show the recording's name.
+    // The Kit page: the mixer shows the recording as the selected pad does,
+    // beside the models; the narrow page's pad buttons show its name.
     await page.getByRole("button", { name: "Copy" }).click();
     await showPage(page, "Kit");
     const kitSound = page.getByRole("combobox", { name: "Pad 2 Sound" });
-    assert.equal(await kitSound.locator("option:checked").textContent(), "Sample");
+    assert.equal(await kitSound.locator("option:checked").textContent(), "🎙 Wood 🪵");
     assert.equal(await kitSound.locator("option").count(), 19);
     await page.addStyleTag({ content: ".panel-overlay { width: 900px !important; }" });
     await page.locator(".pad-button").first().waitFor();
