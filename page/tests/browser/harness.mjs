@@ -188,8 +188,8 @@ export const base64 = (text) => Buffer.from(text, "utf8").toString("base64");
 
 // Runs `body` on a freshly opened page with the plug-in's glue functions, then
 // checks the console stayed free of errors (missing resources aside).
-export async function withGluedPage(server, body) {
-  const opened = await openPage(server, { glue: true });
+export async function withGluedPage(server, body, options = {}) {
+  const opened = await openPage(server, { glue: true, ...options });
   try {
     await body(opened.page);
     assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);

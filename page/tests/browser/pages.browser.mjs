@@ -4,7 +4,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  calls, clearCalls, dial, drag, knobText, openPage, parameterChanged, redrawn, serve, showPage,
+  calls, clearCalls, dial, drag, knobText, parameterChanged, redrawn, serve, showPage, withGluedPage,
 } from "./harness.mjs";
 import { PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
 
@@ -14,15 +14,7 @@ before(async () => {
 });
 after(() => server.close());
 
-async function withPage(body, options = {}) {
-  const opened = await openPage(server, { glue: true, ...options });
-  try {
-    await body(opened.page);
-    assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);
-  } finally {
-    await opened.close();
-  }
-}
+const withPage = (body, options) => withGluedPage(server, body, options);
 
 const notes = async (page) =>
   (await calls(page)).filter((call) => call.name === "setState" && call.args[0] === "note").map((call) => call.args[1]);

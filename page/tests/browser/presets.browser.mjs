@@ -6,8 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import {
-  WASM_PATH, base64, calls, clearCalls, messages, openPage, parameterChanged, redrawn, serve, showPage,
-  stateChanged,
+  base64, calls, clearCalls, messages, parameterChanged, redrawn, serve, showPage, stateChanged, WASM_PATH, withGluedPage,
 } from "./harness.mjs";
 import { pluginPrograms } from "./plugin-programs.mjs";
 import { GROOVE_LABELS, PARAMS, PARAM_INDEX } from "../../../app/synths/kelo/params.mjs";
@@ -33,15 +32,7 @@ after(() => server.close());
 // The plug-in's programs, read once from the built binary.
 const programs = () => (plugin ??= pluginPrograms());
 
-async function withPage(body, options = {}) {
-  const opened = await openPage(server, { glue: true, ...options });
-  try {
-    await body(opened.page);
-    assert.deepEqual(opened.errors.filter((text) => !text.includes("404")), []);
-  } finally {
-    await opened.close();
-  }
-}
+const withPage = (body, options) => withGluedPage(server, body, options);
 
 const label = (page) => page.locator(".preset-label").textContent();
 const next = (page) => page.getByRole("button", { name: "next preset" }).click();
