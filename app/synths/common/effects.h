@@ -298,21 +298,38 @@ struct DelayLine {
 
 inline constexpr int REVERB_COMBS = 8;
 inline constexpr int REVERB_ALLPASSES = 4;
-inline constexpr int COMB_MEMORY = 2400;
-inline constexpr int ALLPASS_MEMORY = 800;
+// The delay memories hold every tuning at rates up to 192 kHz: the longest comb
+// (1617 · 192000 / 44100 = 7040 samples) and all-pass (2420) plus the right
+// side's 23, plus one.
+inline constexpr int REVERB_MAX_RATE = 192000;
+inline constexpr int COMB_MEMORY = 7064;
+inline constexpr int ALLPASS_MEMORY = 2444;
 inline constexpr int PREDELAY_MEMORY = 9600;
 
 // Stereo reverb: per side eight damped feedback combs in parallel, then four
 // all-passes in series, fed from one mono sum. The right side's delays are 23
 // samples longer, which decorrelates the two sides.
+//
+// It freezes (stops changing, costs nothing) once its input has been silent for
+// 12 s and its own output has stayed below TAIL_FLOOR for TAIL_HOLD_SECONDS, so
+// a large room's tail is never cut while it can still be heard.
 struct Reverb {
   // Tunings at 44100 Hz, scaled by sampleRate / 44100; all-passes in processing order.
   static constexpr int combLengths[REVERB_COMBS] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
   static constexpr int allpassLengths[REVERB_ALLPASSES] = {556, 441, 341, 225};
   static constexpr int STEREO_SPREAD = 23;
-  // Above about 65 kHz the longest delays are shortened to fit their memory.
-  static constexpr int COMB_LENGTH_CAP = COMB_MEMORY - 1;        // 2399
-  static constexpr int ALLPASS_LENGTH_CAP = ALLPASS_MEMORY - 1;  // 799
+  // Only above 192 kHz are the longest delays shortened to fit their memory.
+  static constexpr int COMB_LENGTH_CAP = COMB_MEMORY - 1;
+  static constexpr int ALLPASS_LENGTH_CAP = ALLPASS_MEMORY - 1;
+  static_assert(combLengths[REVERB_COMBS - 1] * REVERB_MAX_RATE / 44100 + STEREO_SPREAD <=
+                COMB_LENGTH_CAP);
+  static_assert(allpassLengths[0] * REVERB_MAX_RATE / 44100 + STEREO_SPREAD <= ALLPASS_LENGTH_CAP);
+  // About −106 dB: the engine lifts the return by at most 1.4, which still
+  // leaves it below −100 dBFS.
+  static constexpr float TAIL_FLOOR = 5e-6f;
+  // A tail's waveform crosses zero: it is only inaudible once it has stayed
+  // below the floor for a while, longer than any of its periods.
+  static constexpr float TAIL_HOLD_SECONDS = 0.1f;
 
   float combs[2][REVERB_COMBS][COMB_MEMORY];
   float allpasses[2][REVERB_ALLPASSES][ALLPASS_MEMORY];
@@ -326,10 +343,12 @@ struct Reverb {
   float width;
   float predelay;  // samples
   int quiet;       // silent input samples in a row
+  int tailHold;    // samples the tail still counts as audible; 0 once it fell below the floor
   // Delay lengths and the freeze point at the current sample rate, set per block.
   int combLengthNow[2][REVERB_COMBS];
   int allpassLengthNow[2][REVERB_ALLPASSES];
   int quietLimit;
+  int tailHoldLimit;
 
   static int combLength(int comb, int side, float scale) {
     int length = static_cast<int>(static_cast<float>(combLengths[comb]) * scale);
@@ -356,6 +375,7 @@ struct Reverb {
       }
     }
     quietLimit = truncInt(12.0f * sampleRate);
+    tailHoldLimit = truncInt(TAIL_HOLD_SECONDS * sampleRate);
   }
 
   // All memories and read positions back to the start; the settings stay.
@@ -374,6 +394,7 @@ struct Reverb {
     preLeft.reset();
     preRight.reset();
     quiet = 0;
+    tailHold = 0;
   }
 
   // The combs' low-passes keep any non-finite value they read. Scanning the
@@ -382,6 +403,9 @@ struct Reverb {
   bool finite() const {
     return allFinite(combStore[0], REVERB_COMBS) && allFinite(combStore[1], REVERB_COMBS);
   }
+
+  // The output reached the floor within the last TAIL_HOLD_SECONDS.
+  bool tailAudible() const { return tailHold > 0; }
 
   void process(float& l, float& r) { processBlock(&l, &r, 1); }
 
@@ -400,13 +424,14 @@ struct Reverb {
       for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassAt[side][a] = allpassIndex[side][a];
     }
     int silent = quiet;
+    int hold = tailHold;
 
     for (int n = 0; n < frames; ++n) {
       float& l = left[n];
       float& r = right[n];
-      // After 12 s of silent input the tail is inaudible: freeze until the next input.
+      // After 12 s of silent input, once the tail is inaudible: freeze until the next input.
       if (absf(l) + absf(r) < 1e-7f) {
-        if (silent > quietLimit) continue;
+        if (silent > quietLimit && hold == 0) continue;
         silent += 1;
       } else {
         silent = 0;
@@ -450,8 +475,15 @@ struct Reverb {
       // Mid/side width, added to the inputs.
       float mid = (wet[0] + wet[1]) * 0.5f;
       float sideShare = width * (wet[0] - wet[1]) * 0.5f;
-      l += mix * (mid + sideShare) * 0.42f;
-      r += mix * (mid - sideShare) * 0.42f;
+      float wetL = mix * (mid + sideShare) * 0.42f;
+      float wetR = mix * (mid - sideShare) * 0.42f;
+      l += wetL;
+      r += wetR;
+      if (maxf(absf(wetL), absf(wetR)) >= TAIL_FLOOR) {
+        hold = tailHoldLimit;
+      } else if (hold > 0) {
+        hold -= 1;
+      }
     }
 
     for (int side = 0; side < 2; ++side) {
@@ -462,6 +494,7 @@ struct Reverb {
       for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassIndex[side][a] = allpassAt[side][a];
     }
     quiet = silent;
+    tailHold = hold;
   }
 };
 

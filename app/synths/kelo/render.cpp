@@ -18,8 +18,9 @@ void setEffects() {
   setReverb(reverb, blockValue(P_rvSize), blockValue(P_rvDamp));
 }
 
-// The reverb runs while its level is audible and for 8 seconds after the send
-// bus last carried sound; then it is not processed at all.
+// The reverb runs while its level is audible, for 8 seconds after the send bus
+// last carried sound and, in a large room, for as long as its tail can still be
+// heard after that; then it is not processed at all.
 bool reverbGate(const float* send, int frames) {
   bool sent = false;
   for (int i = 0; i < frames; ++i) sent = sent || send[i] != 0.0f;
@@ -28,7 +29,8 @@ bool reverbGate(const float* send, int frames) {
   } else if (reverbQuietFrames < 1073741824) {
     reverbQuietFrames += frames;  // saturates instead of wrapping after hours of silence
   }
-  return blockValue(P_rvLevel) > 0.001f && reverbQuietFrames < truncInt(8.0f * sampleRate);
+  bool sending = reverbQuietFrames < truncInt(8.0f * sampleRate);
+  return blockValue(P_rvLevel) > 0.001f && (sending || reverb.tailAudible());
 }
 
 // Every sample is +0 (so any gain of 0 or more keeps it +0).
