@@ -13,3 +13,4 @@
 #include "param_curves.h"  // parameter ranges and curves
 #include "matrix.h"        // the modulation matrix
 #include "lfo.h"           // LFO rates and shapes
+#include "glide.h"         // settings that move in straight lines instead of steps

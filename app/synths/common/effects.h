@@ -1,8 +1,11 @@
-// The master effects: distortion, glue compressor, equaliser and reverb.
+// The master effects: distortion (and the DC blocker behind it), glue
+// compressor, equaliser and reverb.
 //
 // Each effect is a plain record that starts zeroed: `set` takes musical
 // settings once per block, `process(l, r)` works in place on one stereo sample.
-// `set` never touches the running state, so setting changes never click.
+// Settings that scale the sound (drive, mix, the shelves' gains) glide to new
+// values, so setting changes never click; `set` touches the running state only
+// to clear filters that come back on after being off.
 // `finite()` tells whether the running state is free of NaN and infinities and
 // `reset()` zeroes it, keeping the settings: once non-finite, a state stays so
 // for good, and the render loop puts such a stage back to silence.
@@ -27,49 +30,68 @@ struct Distortion {
   float counter;       // samples since the crusher last took a new value
   float toneL, toneR;  // output tone filter states
   int mode;            // a DistortionMode; unknown values shape like D_SOFT
-  float drive;
-  float mix;
+  Glide drive;         // 0 … 1
+  Glide mix;           // 0 = bypass, 1 = fully processed
   float tone;
+  // The curves' constants for the drive now (see setCurves).
+  float gain, bias, restLevel, softLevel, foldGain;
 
+  // Drive and mix glide to their new settings. Coming back on after being
+  // off, the filters start from silence: what they held is long out of date.
   void set(int newMode, float newDrive, float newMix, float newTone) {
+    if (newMix >= 0.001f && mix.value < 0.001f) reset();
     mode = newMode;
-    drive = newDrive;
-    mix = newMix;
+    drive.set(newDrive);
+    mix.set(newMix);
     tone = newTone;
+    setCurves();
   }
+
+  void setCurves() {
+    gain = 1.0f + 24.0f * drive.value;
+    bias = 0.25f * drive.value;
+    restLevel = tanhf_(bias);
+    softLevel = tanhf_(0.5f * gain + 0.5f);
+    foldGain = 1.0f + 8.0f * drive.value;
+  }
+
+  // Processed at all: on, or fading in or out.
+  bool active() const { return mix.value >= 0.001f || mix.moving(); }
 
   void reset() { holdL = holdR = counter = toneL = toneR = 0.0f; }
   bool finite() const { return allFinite(holdL, holdR, counter, toneL, toneR); }
 
   KELO_INLINE float shape(float x) const {
-    float gain = 1.0f + 24.0f * drive;
     switch (mode) {
       case D_HARD: return clampf(x * gain, -1.0f, 1.0f) * 0.8f;
-      case D_TUBE: {
+      case D_TUBE:
         // Asymmetric valve curve; subtracting the biased rest point keeps silence silent.
-        float bias = 0.25f * drive;
-        return (tanhf_(x * gain + bias) - tanhf_(bias)) * 0.85f;
-      }
+        return (tanhf_(x * gain + bias) - restLevel) * 0.85f;
       case D_FOLD:
         // sin(π/2 · x · (1 + 8·drive)): folds back beyond ±1/(1 + 8·drive).
-        return sin01(x * (1.0f + 8.0f * drive) * 0.25f) * 0.8f;
+        return sin01(x * foldGain * 0.25f) * 0.8f;
       default:
         // Soft clip, normalised so the level stays similar as the drive rises.
-        return tanhf_(x * gain) / tanhf_(0.5f * gain + 0.5f) * 0.6f;
+        return tanhf_(x * gain) / softLevel * 0.6f;
     }
   }
 
   KELO_INLINE void process(float& l, float& r) {
-    if (mix < 0.001f) return;
+    if (drive.moving() || mix.moving()) {
+      drive.next();
+      mix.next();
+      setCurves();
+    }
+    if (mix.value < 0.001f) return;
     float wetL, wetR;
     if (mode == D_CRUSH) {
       // Sample-rate reduction: a new value every `step` samples (1 … 31) ...
       counter += 1.0f;
-      float step = 1.0f + 30.0f * (drive * drive);
+      float step = 1.0f + 30.0f * (drive.value * drive.value);
       if (counter >= step) {
         counter -= step;
         // ... rounded to 12 … 2 bits.
-        float levels = exp2f_(12.0f - 10.0f * drive);
+        float levels = exp2f_(12.0f - 10.0f * drive.value);
         holdL = static_cast<float>(floori(l * levels + 0.5f)) / levels;
         holdR = static_cast<float>(floori(r * levels + 0.5f)) / levels;
       }
@@ -83,8 +105,8 @@ struct Distortion {
     float c = 0.05f + 0.95f * tone;
     toneL += (wetL - toneL) * c;
     toneR += (wetR - toneR) * c;
-    l += (toneL - l) * mix;
-    r += (toneR - r) * mix;
+    l += (toneL - l) * mix.value;
+    r += (toneR - r) * mix.value;
   }
 };
 
@@ -93,6 +115,44 @@ struct Distortion {
 inline void setDrive(Distortion& distortion, float drMode, float drDrive) {
   distortion.set(truncInt(drMode), drDrive, drDrive > 0.001f ? 1.0f : 0.0f, 0.7f);
 }
+
+// ---------------------------------------------------------------------------
+// DC blocker
+
+// Far below the audible band: a kick's fundamental (40 Hz and up) passes
+// within 0.1 dB.
+inline constexpr float DC_CUTOFF_HZ = 5.0f;
+
+// Takes the DC off what the distortion makes: its curves (the tube's above
+// all, which is asymmetric) shift a loud sound's average away from zero. A
+// one-pole high-pass, written as the signal less its slow average, taken off
+// in proportion to `amount`, which glides with the distortion's mix so that
+// the blocker comes and goes with the distortion.
+struct DcBlocker {
+  float averageL, averageR;  // the signal's slow average (a one-pole low-pass)
+  float follow;              // share of the way to the input the average moves per sample
+  Glide amount;              // 0 = bypass, 1 = the whole average taken off
+
+  // Coming back on after being off, the average starts from silence.
+  void set(float newAmount) {
+    if (newAmount >= 0.001f && amount.value < 0.001f) reset();
+    amount.set(newAmount);
+    follow = TWO_PI * DC_CUTOFF_HZ / sampleRate;
+  }
+
+  bool active() const { return amount.value >= 0.001f || amount.moving(); }
+
+  void reset() { averageL = averageR = 0.0f; }
+  bool finite() const { return allFinite(averageL, averageR); }
+
+  KELO_INLINE void process(float& l, float& r) {
+    float share = amount.next();
+    averageL += (l - averageL) * follow;
+    averageR += (r - averageR) * follow;
+    l -= averageL * share;
+    r -= averageR * share;
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Compressor
@@ -166,15 +226,26 @@ inline void setGlue(Compressor& compressor, float glue) {
 struct Biquad {
   float b0, b1, b2, a1, a2;
   float z1L, z2L, z1R, z2R;
+  float shelfAlpha, shelfCos;  // a shelf's terms that depend on its frequency only
 
   // Shelf with slope 1; `high` picks the high shelf.
   void setShelf(float frequency, float gainDb, bool high) {
-    // w in cycles per sample (2π·w in radians), A = 10^(dB/40).
+    setShelfFrequency(frequency);
+    setShelfGain(gainDb, high);
+  }
+
+  void setShelfFrequency(float frequency) {
+    // w in cycles per sample (2π·w in radians).
     float w = clampf(frequency, 20.0f, 0.45f * sampleRate) / sampleRate;
+    shelfAlpha = sin01(w) * 0.5f * 1.4142f;
+    shelfCos = cos01(w);
+  }
+
+  // The coefficients for a gain at the frequency last set; A = 10^(dB/40).
+  void setShelfGain(float gainDb, bool high) {
     float A = exp2f_(gainDb / 12.0412f);
-    float alpha = sin01(w) * 0.5f * 1.4142f;
-    float s = 2.0f * sqrtf_(A) * alpha;
-    float c = cos01(w);
+    float s = 2.0f * sqrtf_(A) * shelfAlpha;
+    float c = shelfCos;
     if (!high) {
       float a0 = (A + 1.0f) + (A - 1.0f) * c + s;
       b0 = A * ((A + 1.0f) - (A - 1.0f) * c + s) / a0;
@@ -220,20 +291,46 @@ struct Biquad {
 
   void reset() { z1L = z2L = z1R = z2R = 0.0f; }
   bool finite() const { return allFinite(z1L, z2L, z1R, z2R); }
+  // Every state below `level` (false for NaN).
+  bool settled(float level) const {
+    return absf(z1L) < level && absf(z2L) < level && absf(z1R) < level && absf(z2R) < level;
+  }
 };
 
 // Low and high shelves around a mid bell; inactive (states frozen) while both
-// shelves are within ±0.05 dB.
+// shelves are within ±0.05 dB. The shelves' gains glide to new settings, their
+// coefficients following sample by sample.
 struct Equalizer {
+  // Below this (−80 dB) what the filters still ring with is inaudible. Not
+  // lower: at 0 dB the low shelf's rounding errors circulate through its poles
+  // near 1 and keep its states about 1e-5 off zero while a loud mix plays.
+  static constexpr float SETTLED = 1e-4f;
+
   Biquad low, mid, high;
+  Glide lowDb, highDb;
   bool active;
 
-  void set(float lowFreq, float lowDb, float midFreq, float midDb, float midQ, float highFreq,
-           float highDb) {
-    active = absf(lowDb) > 0.05f || absf(highDb) > 0.05f;
-    low.setShelf(lowFreq, lowDb, false);
+  // Switched off (both shelves within ±0.05 dB), both gains glide to exactly
+  // 0 dB, where the filters pass the signal unchanged, and the equaliser stops
+  // once their ringing has died away: stopped at once, it would cut that off.
+  // Coming back on, the filters start from silence.
+  void set(float lowFreq, float newLowDb, float midFreq, float midDb, float midQ, float highFreq,
+           float newHighDb) {
+    bool on = absf(newLowDb) > 0.05f || absf(newHighDb) > 0.05f;
+    lowDb.set(on ? newLowDb : 0.0f);
+    highDb.set(on ? newHighDb : 0.0f);
+    bool wasActive = active;
+    active = on || (wasActive && !(lowDb.value == 0.0f && highDb.value == 0.0f && settled()));
+    if (active && !wasActive) reset();
+    low.setShelfFrequency(lowFreq);
+    low.setShelfGain(lowDb.value, false);
     mid.setBell(midFreq, midDb, midQ);
-    high.setShelf(highFreq, highDb, true);
+    high.setShelfFrequency(highFreq);
+    high.setShelfGain(highDb.value, true);
+  }
+
+  bool settled() const {
+    return low.settled(SETTLED) && mid.settled(SETTLED) && high.settled(SETTLED);
   }
 
   void reset() {
@@ -248,6 +345,10 @@ struct Equalizer {
 
   KELO_INLINE void process(float& l, float& r) {
     if (!active) return;
+    if (lowDb.moving() || highDb.moving()) {
+      low.setShelfGain(lowDb.next(), false);
+      high.setShelfGain(highDb.next(), true);
+    }
     low.process(l, r);
     mid.process(l, r);
     high.process(l, r);
@@ -298,21 +399,38 @@ struct DelayLine {
 
 inline constexpr int REVERB_COMBS = 8;
 inline constexpr int REVERB_ALLPASSES = 4;
-inline constexpr int COMB_MEMORY = 2400;
-inline constexpr int ALLPASS_MEMORY = 800;
+// The delay memories hold every tuning at rates up to 192 kHz: the longest comb
+// (1617 · 192000 / 44100 = 7040 samples) and all-pass (2420) plus the right
+// side's 23, plus one.
+inline constexpr int REVERB_MAX_RATE = 192000;
+inline constexpr int COMB_MEMORY = 7064;
+inline constexpr int ALLPASS_MEMORY = 2444;
 inline constexpr int PREDELAY_MEMORY = 9600;
 
 // Stereo reverb: per side eight damped feedback combs in parallel, then four
 // all-passes in series, fed from one mono sum. The right side's delays are 23
 // samples longer, which decorrelates the two sides.
+//
+// It freezes (stops changing, costs nothing) once its input has been silent for
+// 12 s and its own output has stayed below TAIL_FLOOR for TAIL_HOLD_SECONDS, so
+// a large room's tail is never cut while it can still be heard.
 struct Reverb {
   // Tunings at 44100 Hz, scaled by sampleRate / 44100; all-passes in processing order.
   static constexpr int combLengths[REVERB_COMBS] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
   static constexpr int allpassLengths[REVERB_ALLPASSES] = {556, 441, 341, 225};
   static constexpr int STEREO_SPREAD = 23;
-  // Above about 65 kHz the longest delays are shortened to fit their memory.
-  static constexpr int COMB_LENGTH_CAP = COMB_MEMORY - 1;        // 2399
-  static constexpr int ALLPASS_LENGTH_CAP = ALLPASS_MEMORY - 1;  // 799
+  // Only above 192 kHz are the longest delays shortened to fit their memory.
+  static constexpr int COMB_LENGTH_CAP = COMB_MEMORY - 1;
+  static constexpr int ALLPASS_LENGTH_CAP = ALLPASS_MEMORY - 1;
+  static_assert(combLengths[REVERB_COMBS - 1] * REVERB_MAX_RATE / 44100 + STEREO_SPREAD <=
+                COMB_LENGTH_CAP);
+  static_assert(allpassLengths[0] * REVERB_MAX_RATE / 44100 + STEREO_SPREAD <= ALLPASS_LENGTH_CAP);
+  // About −106 dB: the engine lifts the return by at most 1.4, which still
+  // leaves it below −100 dBFS.
+  static constexpr float TAIL_FLOOR = 5e-6f;
+  // A tail's waveform crosses zero: it is only inaudible once it has stayed
+  // below the floor for a while, longer than any of its periods.
+  static constexpr float TAIL_HOLD_SECONDS = 0.1f;
 
   float combs[2][REVERB_COMBS][COMB_MEMORY];
   float allpasses[2][REVERB_ALLPASSES][ALLPASS_MEMORY];
@@ -326,10 +444,12 @@ struct Reverb {
   float width;
   float predelay;  // samples
   int quiet;       // silent input samples in a row
+  int tailHold;    // samples the tail still counts as audible; 0 once it fell below the floor
   // Delay lengths and the freeze point at the current sample rate, set per block.
   int combLengthNow[2][REVERB_COMBS];
   int allpassLengthNow[2][REVERB_ALLPASSES];
   int quietLimit;
+  int tailHoldLimit;
 
   static int combLength(int comb, int side, float scale) {
     int length = static_cast<int>(static_cast<float>(combLengths[comb]) * scale);
@@ -356,6 +476,7 @@ struct Reverb {
       }
     }
     quietLimit = truncInt(12.0f * sampleRate);
+    tailHoldLimit = truncInt(TAIL_HOLD_SECONDS * sampleRate);
   }
 
   // All memories and read positions back to the start; the settings stay.
@@ -374,6 +495,7 @@ struct Reverb {
     preLeft.reset();
     preRight.reset();
     quiet = 0;
+    tailHold = 0;
   }
 
   // The combs' low-passes keep any non-finite value they read. Scanning the
@@ -382,6 +504,9 @@ struct Reverb {
   bool finite() const {
     return allFinite(combStore[0], REVERB_COMBS) && allFinite(combStore[1], REVERB_COMBS);
   }
+
+  // The output reached the floor within the last TAIL_HOLD_SECONDS.
+  bool tailAudible() const { return tailHold > 0; }
 
   void process(float& l, float& r) { processBlock(&l, &r, 1); }
 
@@ -400,13 +525,14 @@ struct Reverb {
       for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassAt[side][a] = allpassIndex[side][a];
     }
     int silent = quiet;
+    int hold = tailHold;
 
     for (int n = 0; n < frames; ++n) {
       float& l = left[n];
       float& r = right[n];
-      // After 12 s of silent input the tail is inaudible: freeze until the next input.
+      // After 12 s of silent input, once the tail is inaudible: freeze until the next input.
       if (absf(l) + absf(r) < 1e-7f) {
-        if (silent > quietLimit) continue;
+        if (silent > quietLimit && hold == 0) continue;
         silent += 1;
       } else {
         silent = 0;
@@ -450,8 +576,15 @@ struct Reverb {
       // Mid/side width, added to the inputs.
       float mid = (wet[0] + wet[1]) * 0.5f;
       float sideShare = width * (wet[0] - wet[1]) * 0.5f;
-      l += mix * (mid + sideShare) * 0.42f;
-      r += mix * (mid - sideShare) * 0.42f;
+      float wetL = mix * (mid + sideShare) * 0.42f;
+      float wetR = mix * (mid - sideShare) * 0.42f;
+      l += wetL;
+      r += wetR;
+      if (maxf(absf(wetL), absf(wetR)) >= TAIL_FLOOR) {
+        hold = tailHoldLimit;
+      } else if (hold > 0) {
+        hold -= 1;
+      }
     }
 
     for (int side = 0; side < 2; ++side) {
@@ -462,6 +595,7 @@ struct Reverb {
       for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassIndex[side][a] = allpassAt[side][a];
     }
     quiet = silent;
+    tailHold = hold;
   }
 };
 

@@ -4,6 +4,8 @@
 
 namespace kelo {
 
+constexpr float COUNT_IN_LIMIT = 1024.0f;  // beats
+
 void rhythmFollow(int variation, float songBeats, int playing, int frames) {
   if (!playing) {
     if (followRunning) {
@@ -21,7 +23,10 @@ void rhythmFollow(int variation, float songBeats, int playing, int frames) {
   if (!inStep) {
     int length = stepLength();
     float beats = stepBeatsNow();
-    float position = maxf(songBeats, 0.0f) / beats;
+    // In steps; below 0 in a count-in. A position that is not a number counts
+    // as the song's start, and no count-in waits longer than COUNT_IN_LIMIT.
+    float from = songBeats == songBeats ? maxf(songBeats, -COUNT_IN_LIMIT) : 0.0f;
+    float position = from / beats;
     restartRhythm();
     player.heldKey = -1;
     player.running = true;
@@ -31,7 +36,13 @@ void rhythmFollow(int variation, float songBeats, int playing, int frames) {
     int stepIndex = floori(position + 0.0001f);
     float share = position - static_cast<float>(stepIndex);
     int nextStep;
-    if (share < 0.0001f) {
+    if (stepIndex < 0) {
+      // A count-in (pre-roll) before the song's start: the player runs silent
+      // and its first step falls on the song's first beat, as a part written
+      // from bar 1 would; the take stays on the song's grid.
+      player.untilStep = -position * player.stepSamples;
+      nextStep = 0;
+    } else if (share < 0.0001f) {
       player.untilStep = 0.0f;  // on a boundary: the step plays at the block's first frame
       nextStep = stepIndex;
     } else {

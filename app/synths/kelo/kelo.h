@@ -109,9 +109,13 @@ inline int reverbQuietFrames = 1073741824;
 inline bool busesAtRisk;
 
 inline Distortion drive;
+inline DcBlocker driveDc;  // takes off the DC the drive makes
 inline Compressor glue;
 inline Equalizer equalizer;
 inline Reverb reverb;
+// The output volume and the reverb return's level, gliding to each new setting.
+inline Glide volumeGlide;
+inline Glide reverbLevelGlide;
 
 // ---------------------------------------------------------------------------
 // Rhythm state

@@ -32,6 +32,14 @@ void playDueHits(float elapsed) {
   }
 }
 
+// The bar is over: the next step is the first of the next bar, and a play-once
+// run that has played all its bars stops at the coming boundary.
+void startNextBar() {
+  player.step = 0;
+  player.bar += 1;
+  if (playOnceActive && player.bar >= playOnceBars) playOnceDone = true;
+}
+
 // Samples from now to the next queued hit or the step boundary. A hit whose
 // offset fell inside the single frame just rendered is due now (0), so it
 // starts at the first frame boundary at or after its offset instead of after
@@ -98,11 +106,7 @@ void scheduleStep() {
   }
 
   player.step += 1;
-  if (player.step >= length) {
-    player.step = 0;
-    player.bar += 1;
-    if (playOnceActive && player.bar >= playOnceBars) playOnceDone = true;
-  }
+  if (player.step >= length) startNextBar();
 }
 
 // The voices of one render block: in one piece while the player is stopped,
@@ -116,6 +120,9 @@ void renderVoices(float* left, float* right, float* send, int frames) {
   int done = 0;
   while (done < frames) {
     if (player.untilStep <= 0.0f) {
+      // Length was lowered below the step due now: that step lies past the
+      // bar's new end, so the bar ends here and this boundary is step 0.
+      if (player.step >= stepLength()) startNextBar();
       if (playOnceDone) {
         player.untilStep += player.stepSamples;
         playOnceDone = false;

@@ -1,6 +1,7 @@
-// The block render loop: modulation, the voices, then the master bus (drive,
-// glue and equaliser on the dry mix, the reverb on the send, volume and the
-// limit), with the checks that bring a part back from a non-finite state.
+// The block render loop: modulation, the voices, then the master bus (drive
+// and the DC blocker, glue and equaliser on the dry mix, the reverb on the
+// send, volume and the limit), with the checks that bring a part back from a
+// non-finite state.
 #include "kelo.h"
 
 namespace kelo {
@@ -10,16 +11,21 @@ namespace {
 // An engine-wide parameter moved by the render call's modulation snapshot.
 float blockValue(int index) { return modulated(params, blockMod, PARAM_INFO, index); }
 
-// Effect settings from the parameters, once per render call.
+// Effect settings from the parameters, once per render call. The drive, the
+// equaliser's gains, the reverb level and the volume glide to new values.
 void setEffects() {
   setDrive(drive, params[P_drMode], blockValue(P_drDrive));
+  driveDc.set(drive.mix.target);
   setGlue(glue, blockValue(P_glue));
   setEqualizer(equalizer, blockValue(P_eqLow), blockValue(P_eqHigh));
   setReverb(reverb, blockValue(P_rvSize), blockValue(P_rvDamp));
+  reverbLevelGlide.set(blockValue(P_rvLevel));
+  volumeGlide.set(blockValue(P_volume));
 }
 
-// The reverb runs while its level is audible and for 8 seconds after the send
-// bus last carried sound; then it is not processed at all.
+// The reverb runs while its level is audible, for 8 seconds after the send bus
+// last carried sound and, in a large room, for as long as its tail can still be
+// heard after that; then it is not processed at all.
 bool reverbGate(const float* send, int frames) {
   bool sent = false;
   for (int i = 0; i < frames; ++i) sent = sent || send[i] != 0.0f;
@@ -28,7 +34,9 @@ bool reverbGate(const float* send, int frames) {
   } else if (reverbQuietFrames < 1073741824) {
     reverbQuietFrames += frames;  // saturates instead of wrapping after hours of silence
   }
-  return blockValue(P_rvLevel) > 0.001f && reverbQuietFrames < truncInt(8.0f * sampleRate);
+  bool sending = reverbQuietFrames < truncInt(8.0f * sampleRate);
+  bool audible = reverbLevelGlide.value > 0.001f || reverbLevelGlide.target > 0.001f;
+  return audible && (sending || reverb.tailAudible());
 }
 
 // Every sample is +0 (so any gain of 0 or more keeps it +0).
@@ -54,8 +62,16 @@ bool isExactSilence(const float* samples, int frames) {
     reverb.reset();
     return;
   }
-  const float reverbLevel = blockValue(P_rvLevel);
+  if (!reverbLevelGlide.moving()) {
+    const float reverbLevel = reverbLevelGlide.value;
+    for (int i = 0; i < frames; ++i) {
+      left[i] += (wetL[i] - send[i]) * reverbLevel * 1.4f;
+      right[i] += (wetR[i] - send[i]) * reverbLevel * 1.4f;
+    }
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
+    const float reverbLevel = reverbLevelGlide.next();
     left[i] += (wetL[i] - send[i]) * reverbLevel * 1.4f;
     right[i] += (wetR[i] - send[i]) * reverbLevel * 1.4f;
   }
@@ -102,6 +118,31 @@ void processStage(Stage& stage, float* left, float* right, int frames) {
   if (!stage.finite()) dropStage(stage, left, right, frames);
 }
 
+// The output volume and the limit. The limit lets NaN through (a NaN volume or
+// reverb level makes it): such a block goes out as silence.
+void applyVolume(float* left, float* right, int frames) {
+  u32 carry = 0;
+  if (!volumeGlide.moving()) {
+    const float volume = volumeGlide.value;
+    for (int i = 0; i < frames; ++i) {
+      left[i] = clampf(volume * left[i], -2.0f, 2.0f);
+      right[i] = clampf(volume * right[i], -2.0f, 2.0f);
+      carry |= finiteCarry(left[i]) | finiteCarry(right[i]);
+    }
+  } else {
+    for (int i = 0; i < frames; ++i) {
+      const float volume = volumeGlide.next();
+      left[i] = clampf(volume * left[i], -2.0f, 2.0f);
+      right[i] = clampf(volume * right[i], -2.0f, 2.0f);
+      carry |= finiteCarry(left[i]) | finiteCarry(right[i]);
+    }
+  }
+  if (carry >= 0x80000000u) {
+    clear(left, frames);
+    clear(right, frames);
+  }
+}
+
 }  // namespace
 
 void render(int offset, int frames) {
@@ -124,35 +165,26 @@ void render(int offset, int frames) {
   setEffects();
   bool reverbRuns = reverbGate(send, frames);
 
-  // Nothing sounds and no effect rings: only the glue's follower moves, and the
-  // cleared buffers already hold the output.
-  const float volume = blockValue(P_volume);
-  if (!reverbRuns && drive.mix < 0.001f && !equalizer.active && volume >= 0.0f &&
-      isExactSilence(left, frames) && isExactSilence(right, frames)) {
+  // Nothing sounds and no effect rings: only the glue's follower and the
+  // volume's glide move, and the cleared buffers already hold the output.
+  if (!reverbRuns && !drive.active() && !equalizer.active && volumeGlide.value >= 0.0f &&
+      volumeGlide.target >= 0.0f && isExactSilence(left, frames) && isExactSilence(right, frames)) {
     glue.processSilence(frames);
     if (!glue.finite()) glue.reset();
+    volumeGlide.skip(frames);
     return;
   }
 
-  // Master bus: drive, glue and EQ on the dry mix, each stage over the whole
-  // block in turn (the same as sample by sample: no stage feeds an earlier one);
-  // then the reverb return joins, and the volume and the limit.
-  if (drive.mix >= 0.001f) processStage(drive, left, right, frames);
+  // Master bus: drive (and the DC it makes taken off), glue and EQ on the dry
+  // mix, each stage over the whole block in turn (the same as sample by sample:
+  // no stage feeds an earlier one); then the reverb return joins, and the volume
+  // and the limit.
+  if (drive.active()) processStage(drive, left, right, frames);
+  if (driveDc.active()) processStage(driveDc, left, right, frames);
   if (glue.mix >= 0.001f) processStage(glue, left, right, frames);
   if (equalizer.active) processStage(equalizer, left, right, frames);
   if (reverbRuns) addReverb(left, right, send, frames);
-  // The limit lets NaN through (a NaN volume or reverb level makes it): such a
-  // block goes out as silence.
-  u32 carry = 0;
-  for (int i = 0; i < frames; ++i) {
-    left[i] = clampf(volume * left[i], -2.0f, 2.0f);
-    right[i] = clampf(volume * right[i], -2.0f, 2.0f);
-    carry |= finiteCarry(left[i]) | finiteCarry(right[i]);
-  }
-  if (carry >= 0x80000000u) {
-    clear(left, frames);
-    clear(right, frames);
-  }
+  applyVolume(left, right, frames);
 }
 
 }  // namespace kelo

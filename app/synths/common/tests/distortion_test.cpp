@@ -54,12 +54,13 @@ TEST_F(DistortionTest, SettingsFromTheParameters) {
   Distortion d{};
   setDrive(d, 2.7f, 0.5f);
   EXPECT_EQ(d.mode, D_TUBE);
-  EXPECT_EQ(d.drive, 0.5f);
-  EXPECT_EQ(d.mix, 1.0f);
+  EXPECT_EQ(d.drive.value, 0.5f);
+  EXPECT_EQ(d.mix.value, 1.0f);
   EXPECT_EQ(d.tone, 0.7f);
   setDrive(d, 4.0f, 0.0011f);
   EXPECT_EQ(d.mode, D_CRUSH);
-  EXPECT_EQ(d.mix, 1.0f);
+  EXPECT_EQ(d.drive.target, 0.0011f);
+  EXPECT_EQ(d.mix.target, 1.0f);
 }
 
 TEST_F(DistortionTest, ShapeReferencePoints) {

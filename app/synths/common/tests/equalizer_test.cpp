@@ -40,6 +40,11 @@ TEST_F(EqualizerTest, WithinFiveHundredthsOfADecibelItDoesNothingAtAll) {
       eq.process(l, r);
     }
     setEqualizer(eq, db, -db);
+    for (int n = 0; n < 4800; ++n) {  // the gains glide to 0 dB, the filters' ringing dies away
+      float l = 0.3f * static_cast<float>(n % 7) - 0.9f, r = -l;
+      eq.process(l, r);
+    }
+    setEqualizer(eq, db, -db);
     EXPECT_FALSE(eq.active);
     Equalizer before = eq;
     for (float x : {0.5f, -0.25f, 1e-3f}) {

@@ -1,4 +1,5 @@
 // The comb and all-pass reverb.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -51,7 +52,7 @@ double energy(const std::vector<float>& x, double fromSeconds, double toSeconds)
   return sum;
 }
 
-TEST_F(ReverbTest, LengthsScaleWithTheRateAndStopAtTheirCaps) {
+TEST_F(ReverbTest, LengthsScaleWithTheRateUpTo192Kilohertz) {
   struct Case {
     float rate;
     int combs[8], allpasses[4];
@@ -59,17 +60,23 @@ TEST_F(ReverbTest, LengthsScaleWithTheRateAndStopAtTheirCaps) {
   for (const Case& c :
        {Case{44100, {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, {556, 441, 341, 225}},
         Case{48000, {1214, 1293, 1389, 1475, 1547, 1622, 1694, 1760}, {605, 480, 371, 244}},
-        Case{96000, {2399, 2399, 2399, 2399, 2399, 2399, 2399, 2399}, {799, 799, 742, 489}}}) {
+        Case{96000, {2429, 2586, 2779, 2951, 3095, 3245, 3389, 3520}, {1210, 960, 742, 489}},
+        Case{192000, {4858, 5172, 5559, 5903, 6191, 6491, 6778, 7040}, {2420, 1920, 1484, 979}}}) {
     float scale = c.rate / 44100.0f;
     for (int i = 0; i < 8; ++i) {
       EXPECT_EQ(Reverb::combLength(i, 0, scale), c.combs[i]) << c.rate << " comb " << i;
-      EXPECT_EQ(Reverb::combLength(i, 1, scale), std::min(c.combs[i] + 23, 2399));
+      EXPECT_EQ(Reverb::combLength(i, 1, scale), c.combs[i] + 23) << c.rate << " comb " << i;
     }
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(Reverb::allpassLength(i, 0, scale), c.allpasses[i]) << c.rate << " ap " << i;
-      EXPECT_EQ(Reverb::allpassLength(i, 1, scale), std::min(c.allpasses[i] + 23, 799));
+      EXPECT_EQ(Reverb::allpassLength(i, 1, scale), c.allpasses[i] + 23) << c.rate << " ap " << i;
     }
   }
+  // Beyond 192 kHz the longest delays stop at the ends of their memories.
+  float scale = 384000.0f / 44100.0f;
+  EXPECT_EQ(Reverb::combLength(0, 0, scale), COMB_MEMORY - 1);
+  EXPECT_EQ(Reverb::allpassLength(0, 1, scale), ALLPASS_MEMORY - 1);
+  EXPECT_EQ(Reverb::allpassLength(3, 0, scale), 1959);
 }
 
 TEST_F(ReverbTest, FirstEchoComesFromTheShortestCombOfEachSide) {
@@ -77,12 +84,53 @@ TEST_F(ReverbTest, FirstEchoComesFromTheShortestCombOfEachSide) {
     float rate;
     int left, right;
   };
-  for (Case c : {Case{44100, 1116, 1139}, Case{48000, 1214, 1237}, Case{96000, 2399, 2399}}) {
+  for (Case c : {Case{44100, 1116, 1139}, Case{48000, 1214, 1237}, Case{96000, 2429, 2452},
+                 Case{192000, 4858, 4881}}) {
     sampleRate = c.rate;
     auto reverb = makeReverb(0.5f, 0.5f);
-    Response response = impulseResponse(*reverb, 3000);
+    Response response = impulseResponse(*reverb, 5000);
     EXPECT_EQ(firstNonZero(response.left), c.left) << c.rate;
     EXPECT_EQ(firstNonZero(response.right), c.right) << c.rate;
+  }
+}
+
+// Correlation of the two sides' wet responses over [from, to) seconds.
+double sideCorrelation(const Response& response, double fromSeconds, double toSeconds) {
+  size_t from = static_cast<size_t>(fromSeconds * sampleRate);
+  size_t to = static_cast<size_t>(toSeconds * sampleRate);
+  double lr = 0.0, ll = 0.0, rr = 0.0;
+  for (size_t i = from; i < to; ++i) {
+    lr += static_cast<double>(response.left[i]) * response.right[i];
+    ll += static_cast<double>(response.left[i]) * response.left[i];
+    rr += static_cast<double>(response.right[i]) * response.right[i];
+  }
+  return lr / std::sqrt(ll * rr);
+}
+
+// Every comb of both sides a delay of its own: no two ring at the same pitch.
+int distinctCombLengths(const Reverb& reverb) {
+  std::vector<int> lengths(&reverb.combLengthNow[0][0], &reverb.combLengthNow[0][0] + 16);
+  std::sort(lengths.begin(), lengths.end());
+  return static_cast<int>(std::unique(lengths.begin(), lengths.end()) - lengths.begin());
+}
+
+TEST_F(ReverbTest, HighRatesSoundLikeFortyEightKilohertz) {
+  // At 48 kHz: sides decorrelated (about 0.02) and the tail falls by a
+  // certain amount between its first quarter second and its second second.
+  auto reverb48 = makeReverb(0.45f, 0.5f);
+  Response response48 = impulseResponse(*reverb48, 96000);
+  double decay48 = energy(response48.left, 1.0, 2.0) / energy(response48.left, 0.0, 0.25);
+  for (float rate : {96000.0f, 192000.0f}) {
+    sampleRate = rate;
+    auto reverb = makeReverb(0.45f, 0.5f);
+    Response response = impulseResponse(*reverb, static_cast<int>(2.0f * rate));
+    EXPECT_EQ(distinctCombLengths(*reverb), 16) << rate;
+    EXPECT_LT(std::fabs(sideCorrelation(response, 0.1, 2.0)), 0.1) << rate;
+    double decay = energy(response.left, 1.0, 2.0) / energy(response.left, 0.0, 0.25);
+    EXPECT_GT(decay, decay48 / 4.0) << rate;
+    EXPECT_LT(decay, decay48 * 4.0) << rate;
+    // The first echo comes at the same time, 25.3 ms.
+    EXPECT_NEAR(firstNonZero(response.left) / rate, 1214 / 48000.0, 1e-4) << rate;
   }
 }
 
@@ -129,7 +177,7 @@ TEST_F(ReverbTest, ReferenceResponse) {
 
 TEST_F(ReverbTest, TailDecays) {
   auto reverb = makeReverb(0.45f, 0.5f);
-  Response response = impulseResponse(*reverb, 48000);
+  Response response = impulseResponse(*reverb, 52000);  // the last window ends at 1.05 s
   double previous = energy(response.left, 0.05, 0.25);
   EXPECT_GT(previous, 0.0);
   for (double from = 0.25; from < 0.99; from += 0.2) {
@@ -206,14 +254,44 @@ TEST_F(ReverbTest, NewSettingsKeepTheMemories) {
   EXPECT_EQ(reverb->quiet, before->quiet);
 }
 
-TEST_F(ReverbTest, FreezesAfterTwelveSecondsOfSilenceAndResumesOnInput) {
-  const int limit = static_cast<int>(12.0f * sampleRate);
-  auto reverb = makeReverb(1.0f, 0.0f);
-  // The impulse, then silence up to the last sample that still runs.
-  Response response = impulseResponse(*reverb, limit + 2);
-  EXPECT_EQ(reverb->quiet, limit + 1);
-  EXPECT_NE(response.left.back(), 0.0f);  // the tail still moves at 12 s
+// The largest output over [from, to) samples.
+float peakBetween(const std::vector<float>& x, size_t from, size_t to) {
+  float peak = 0.0f;
+  for (size_t i = from; i < to; ++i) peak = std::fmax(peak, std::fabs(x[i]));
+  return peak;
+}
 
+TEST_F(ReverbTest, FreezesOnceTheInputIsSilentForTwelveSecondsAndTheTailInaudible) {
+  const int limit = static_cast<int>(12.0f * sampleRate);
+  const size_t hold = static_cast<size_t>(0.1f * sampleRate);
+  struct Case {
+    float size, damp;
+    bool audibleAtTwelveSeconds;
+  };
+  for (Case c : {Case{0.0f, 0.5f, false}, Case{1.0f, 0.0f, true}}) {
+    SCOPED_TRACE(c.size);
+    auto reverb = makeReverb(c.size, c.damp);
+    Response response = impulseResponse(*reverb, 60 * 48000);
+    // The silence count stands still from the first frozen sample on.
+    size_t frozenAt = static_cast<size_t>(reverb->quiet) + 1;
+    ASSERT_LT(frozenAt, response.left.size()) << "never froze";
+    EXPECT_GT(static_cast<int>(frozenAt), limit);
+    for (size_t n = frozenAt; n < response.left.size(); n += 4800) {
+      ASSERT_EQ(response.left[n], 0.0f) << n;
+    }
+    EXPECT_LT(peakBetween(response.left, frozenAt - hold, frozenAt), Reverb::TAIL_FLOOR);
+    EXPECT_LT(peakBetween(response.right, frozenAt - hold, frozenAt), Reverb::TAIL_FLOOR);
+    // A small room's tail has long gone at 12 s: it freezes then, as soon as
+    // the input has been silent long enough. A large room's tail still sounds.
+    bool audible = peakBetween(response.left, limit - hold, limit) >= Reverb::TAIL_FLOOR;
+    EXPECT_EQ(audible, c.audibleAtTwelveSeconds);
+    if (!c.audibleAtTwelveSeconds) EXPECT_EQ(static_cast<int>(frozenAt), limit + 2);
+  }
+}
+
+TEST_F(ReverbTest, AFrozenTailResumesOnTheNextInput) {
+  auto reverb = makeReverb(0.0f, 0.5f);
+  impulseResponse(*reverb, static_cast<int>(12.0f * sampleRate) + 2);
   auto frozen = std::make_unique<Reverb>(*reverb);
   for (int n = 0; n < 1000; ++n) {
     float l = 0.0f, r = 0.0f;
@@ -231,13 +309,12 @@ TEST_F(ReverbTest, FreezesAfterTwelveSecondsOfSilenceAndResumesOnInput) {
   r = 0.0f;
   reverb->process(l, r);
   EXPECT_EQ(reverb->quiet, 0);
-  EXPECT_NE(l, 1e-3f);
-  for (int n = 0; n < 100; ++n) {
+  for (int n = 0; n < 2000; ++n) {
     l = r = 0.0f;
     reverb->process(l, r);
   }
   EXPECT_NE(l, 0.0f);
-  EXPECT_EQ(reverb->quiet, 100);
+  EXPECT_EQ(reverb->quiet, 2000);
 }
 
 TEST_F(ReverbTest, PredelayPushesTheTailBack) {

@@ -14,9 +14,11 @@ void resetEngine(float rate) {
   modWheel = aftertouch = pitchBend = transpose = stepShare = 0.0f;
   reverbQuietFrames = 1073741824;
   drive = Distortion{};
+  driveDc = DcBlocker{};
   glue = Compressor{};
   equalizer = Equalizer{};
   reverb = Reverb{};
+  volumeGlide = reverbLevelGlide = Glide{};
   for (float& offset : blockMod) offset = 0.0f;
   blockModSet = false;
   lastVelocity = lastRandom = 0.0f;

@@ -1,4 +1,6 @@
 // Transport following: placing the player at the host's song position.
+#include <cmath>
+
 #include "engine_fixture.h"
 
 namespace kelo::testing {
@@ -17,7 +19,7 @@ TEST_F(FollowTest, PlacementAtTheSongPosition) {
       {1.1f, 0, 5, 0.6f * 6000},    // 4.4 steps: step 5 after 0.6 of a step
       {0.99995f, 0, 4, 1.2f},       // 3.9998 steps: step 4 after 0.0002 of a step
       {0.999999f, 0, 4, 0.0f},      // within the 0.0001 margin: step 4 at once
-      {-3.0f, 0, 0, 0.0f},          // pre-roll
+      {-3.0f, 0, 0, 12 * 6000.0f},  // count-in: step 0 on the song's first beat
       {17.0f, 4, 4, 0.0f},          // 68 steps
   };
   for (const Case& c : cases) {
@@ -94,6 +96,36 @@ TEST_F(FollowTest, TransportRunsNeverEndByPlayOnce) {
   double beats = 0.0;
   followBlocks(0, beats, 48000 * 4 / 128);  // 4 bars
   EXPECT_EQ(rhythmRunning(), 1);
+}
+
+TEST_F(FollowTest, ACountInIsSilentAndStepZeroFallsOnTheSongsFirstBeat) {
+  struct Case {
+    double startBeats;
+    std::vector<int> blocks;
+  };
+  for (const Case& c :
+       {Case{-2.0, {128}}, Case{-1.5, {37, 128, 1}}, Case{-4.0, {100}}, Case{-0.25, {128}}}) {
+    SCOPED_TRACE(c.startBeats);
+    resetEngine();
+    params[P_humanize] = 0.0f;
+    params[P_swing] = 0.0f;
+    for (int slot = 0; slot < SLOTS; ++slot) params[P_r1Mode + LANE_STRIDE * slot] = LANE_OFF;
+    setMaskLane(0, 0xFFFF);  // pad 1 on every step
+    // The host counts in from startBeats; song position 0 comes after this many frames.
+    const long zero = std::lround(-c.startBeats * 24000.0);
+    std::vector<long> heard;
+    double beats = c.startBeats;
+    long done = 0;
+    for (size_t call = 0; done < zero + 4 * 6000 - BLOCK_SIZE; ++call) {  // four steps
+      int size = c.blocks[call % c.blocks.size()];
+      rhythmFollow(0, static_cast<float>(beats), 1, size);
+      for (const HeardHit& hit : renderAndListen(size)) heard.push_back(done + hit.frame);
+      done += size;
+      beats += size / 48000.0 * 2.0;
+    }
+    EXPECT_EQ(heard, (std::vector<long>{zero, zero + 6000, zero + 12000, zero + 18000}));
+    EXPECT_EQ(player.bar, 0);
+  }
 }
 
 TEST_F(FollowTest, Groove10UsesTripletSteps) {

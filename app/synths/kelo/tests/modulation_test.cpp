@@ -127,11 +127,13 @@ TEST_F(EngineWideTargetsTest, AMacroOnVolumeMovesTheOutputLevel) {
 TEST_F(EngineWideTargetsTest, TheModWheelOpensTheDrive) {
   useSlot(0, S_MODWHEEL, P_drDrive, 0.0f, 1.0f);
   render(0, 128);
-  EXPECT_LT(drive.mix, 0.001f) << "wheel down: drive off";
+  EXPECT_LT(drive.mix.value, 0.001f) << "wheel down: drive off";
   setModWheel(1.0f);
   render(0, 128);
-  EXPECT_EQ(drive.mix, 1.0f);
-  EXPECT_EQ(drive.drive, 1.0f);
+  EXPECT_TRUE(drive.mix.moving()) << "the drive fades in";
+  render(0, 128);  // the glide's 5 ms are over
+  EXPECT_EQ(drive.mix.value, 1.0f);
+  EXPECT_EQ(drive.drive.value, 1.0f);
 }
 
 TEST_F(EngineWideTargetsTest, LaneChanceAndSwingFollowThePadsModulation) {

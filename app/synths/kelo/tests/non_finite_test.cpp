@@ -62,6 +62,7 @@ bool engineStateFinite() {
     state.push_back(voice.outLow);
   }
   state.insert(state.end(), {drive.holdL, drive.holdR, drive.counter, drive.toneL, drive.toneR});
+  state.insert(state.end(), {driveDc.averageL, driveDc.averageR});
   state.push_back(glue.envelope);
   for (const Biquad& band : {equalizer.low, equalizer.mid, equalizer.high}) {
     state.insert(state.end(), {band.z1L, band.z2L, band.z1R, band.z2R});

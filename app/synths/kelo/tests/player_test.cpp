@@ -78,12 +78,31 @@ TEST_F(PlayerTest, TempoRateAndLengthChangesTakeEffectAtTheNextStep) {
   EXPECT_EQ(player.step, 13);
   params[P_length] = 8;  // below the current step
   std::vector<HeardHit> hits = renderAndListen(6000);
-  EXPECT_EQ(player.step, 0) << "the boundary wrapped to step 0";
+  EXPECT_EQ(player.step, 1) << "the boundary wrapped and played step 0";
+  EXPECT_EQ(stepShare, 0.0f);
   EXPECT_EQ(player.bar, 1);
   setTempo(60.0f);
   params[P_rate] = 6;  // 1/8
   renderAndListen(6000 * 2);
   EXPECT_EQ(player.stepSamples, 24000.0f);
+}
+
+TEST_F(PlayerTest, LoweringLengthBelowThePlayingStepPlaysNoStrayStep) {
+  setMaskLane(0, 1 << 0);   // pad 1 on each bar's first step
+  setMaskLane(1, 1 << 12);  // pad 2 on step 12 only
+  noteOn(RHYTHM_KEY, 1.0f);
+  renderAndListen(6000 * 11 + 3000);  // in step 11: step 12 is next
+  params[P_length] = 8;
+  std::vector<HeardHit> hits = renderAndListen(3000);  // up to the boundary
+  EXPECT_TRUE(hits.empty());
+  hits = renderAndListen(10);
+  // The boundary that would have been step 12 is step 0 of the next bar.
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].slot, 0);
+  EXPECT_EQ(hits[0].frame, 0);
+  EXPECT_EQ(stepShare, 0.0f);
+  EXPECT_EQ(player.bar, 1);
+  EXPECT_EQ(player.step, 1);
 }
 
 TEST_F(PlayerTest, PlayOnceTwoBarsStopsAtTheFirstBoundaryOfBarTwo) {

@@ -37,6 +37,19 @@ TEST_F(RenderLoopTest, ReverbFreezesEightSecondsAfterTheLastSendAndResumesAtOnce
   EXPECT_NE(reverb.combIndex[0][0], frozen) << "a new send resumes it at once";
 }
 
+TEST_F(RenderLoopTest, ALargeRoomsTailRunsOnUntilNobodyCanHearIt) {
+  params[P_rvSize] = 1.0f;
+  params[P_k1Send] = 1.0f;
+  hit(0, 1.0f);
+  std::vector<float> out = renderLeft(30 * 48000);
+  size_t end = out.size();  // one past the last sound
+  while (end > 0 && out[end - 1] == 0.0f) --end;
+  ASSERT_LT(end, out.size()) << "the reverb never stopped";
+  EXPECT_GT(end, static_cast<size_t>(8 * 48000)) << "a large room rings past 8 s";
+  float lastTenth = peakOf(std::vector<float>(out.begin() + (end - 4800), out.begin() + end));
+  EXPECT_LT(lastTenth, 1e-5f) << "cut at " << 20.0 * std::log10(lastTenth) << " dBFS";
+}
+
 TEST_F(RenderLoopTest, ReverbLevelZeroSkipsTheReverbEntirely) {
   params[P_rvLevel] = 0.001f;
   hit(0, 1.0f);
