@@ -47,7 +47,7 @@ export const afro = [
     { groove: grooveOf("Maqsum"), density: 0.68, complexity: 0.35, swing: 0.05, humanize: 0.35,
       fill: fillOf("every 4 bars") },
     padPatch(1, TABLA, { tune: -10, decay: 0.5, color: 0.6, tone: 0.45, level: 0.8 }),
-    padPatch(2, TABLA, { tune: 5, decay: 0.12, tone: 0.8, snap: 0.9, level: 0.6, pan: 0.15 }),
+    padPatch(2, TABLA, { tune: 5, decay: 0.12, tone: 0.8, snap: 0.9, level: 0.42, pan: 0.15 }),
     padPatch(3, HAT, { decay: 0.12, tone: 0.75, color: 0.7, level: 0.55, pan: -0.3 }),
     padPatch(4, TABLA, { tune: 2, decay: 0.08, snap: 0.6, level: 0.9, pan: -0.15 }),
     padPatch(5, DJEMBE, { tune: -8, decay: 0.4, noise: 0.2, level: 0.55, pan: 0.25 }),
@@ -55,7 +55,7 @@ export const afro = [
     padPatch(7, TABLA, { tune: 9, decay: 0.05, level: 0.65, pan: -0.35 }),
     padPatch(8, UDU, { tune: -3, decay: 0.5, bend: 0.2, level: 0.62, pan: -0.1 }),
     randomTune(2),
-    { rvSize: 0.55, rvDamp: 0.4, glue: 0.3, volume: 0.71 }),
+    { rvSize: 0.55, rvDamp: 0.4, glue: 0.3, volume: 0.55 }),
 
   // The maqsum slowed to a camel's walk (eighth-note steps): frame drum and
   // udu, sand on a shaker whose tone drifts like wind, clanking bells far off.
@@ -72,14 +72,14 @@ export const afro = [
     padPatch(8, TRIANGLE, { tune: -7, decay: 1.2, level: 0.17, send: 0.5 }),
     { l1Wave: waveOf("Smooth random"), l1Sync: syncOf("4 bars") },
     modulate(1, LFO1, "k3Tone", -0.2, 0.2),
-    { rvSize: 0.85, rvDamp: 0.3, rvLevel: 0.7, eqLow: 1, volume: 0.87 }),
+    { rvSize: 0.85, rvDamp: 0.3, rvLevel: 0.7, eqLow: 1, drMode: SOFT, drDrive: 0.01, volume: 1 }),
 
   // Clay pots by the water: udus that bloom and sink, drops on a kalimba and
   // a small udu falling in Euclidean spacing, a trickling shaker.
   preset("Udu Waters", "afro",
     { groove: grooveOf("Rumba"), density: 0.62, complexity: 0.25, swing: 0.08, humanize: 0.4 },
     padPatch(1, UDU, { tune: -5, decay: 0.6, bend: 0.5, level: 0.8 }),
-    padPatch(2, UDU, { tune: 5, decay: 0.25, bend: 0.3, level: 0.74, pan: 0.25 }),
+    padPatch(2, UDU, { tune: 5, decay: 0.25, bend: 0.3, level: 0.6, pan: 0.25 }),
     padPatch(3, SHAKER, { decay: 0.2, color: 0.8, level: 0.44, pan: -0.35 }),
     padPatch(4, BONGO, { tune: -3, level: 0.6, pan: 0.4 }),
     padPatch(5, UDU, { tune: 0, decay: 0.4, bend: 0.7, level: 0.6, pan: -0.2, send: 0.3 }),
@@ -91,7 +91,7 @@ export const afro = [
     { l1Wave: waveOf("Smooth random"), l1Sync: syncOf("1 bar") },
     modulate(1, LFO1, "k5Bend", -0.2, 0.2),
     modulate(2, RANDOM, "k8Tune", -0.05, 0.05),
-    { rvSize: 0.7, rvDamp: 0.25, glue: 0.3, volume: 0.76 }),
+    { rvSize: 0.7, rvDamp: 0.25, glue: 0.3, volume: 0.62 }),
 ];
 
 // The second group of the category, near the end of the list.
@@ -110,7 +110,7 @@ export const afroLate = [
     padPatch(8, CYMBAL, { decay: 1.5, tone: 0.45, level: 0.3 }),
     { l1Wave: waveOf("Square"), l1Sync: syncOf("2 bars") },
     modulate(1, LFO1, "k5Tune", 0, 0.1042),
-    { rvSize: 0.5, glue: 0.4, eqLow: 1.5, volume: 0.61 }),
+    { rvSize: 0.5, glue: 0.4, eqLow: 1.5, volume: 0.51 }),
 
   // Afro house at dusk: the off-beat open hat closed by a hat on the beats,
   // djembe and conga parts, a shaker line, wide warm room; builds over 16 bars.
@@ -128,5 +128,5 @@ export const afroLate = [
     lanePatch(4, { mode: STEPS, steps: "x...x...x...x..." }),
     { l1Wave: waveOf("Sine"), l1Sync: syncOf("16 bars") },
     modulate(1, LFO1, "k7Pan", -0.15, 0.15),
-    { rvSize: 0.7, eqHigh: -1.5, glue: 0.4, volume: 0.61 }),
+    { rvSize: 0.7, eqHigh: -1.5, glue: 0.4, volume: 0.5 }),
 ];

@@ -27,7 +27,7 @@ export const electronic = [
       cymbal: [CYMBAL, { decay: 2.2, tone: 0.7, level: 0.2, pan: -0.2 }],
     }),
     lfoHatTone(),
-    { rvSize: 0.65, rvDamp: 0.35, rvLevel: 0.7, glue: 0.45, volume: 0.69 }),
+    { rvSize: 0.65, rvDamp: 0.35, rvLevel: 0.7, glue: 0.45, volume: 0.59 }),
 
   // Street dembow turned electronic: a long 808, crisp snare and clap,
   // rolling hats, warm drive.
@@ -90,7 +90,7 @@ export const electronic = [
       evolve: 0.3, phrase: phraseOf("8 bars") },
     standardKit({
       kick: { tune: 2, decay: 0.25, snap: 0.6, level: 0.8 },
-      snare: [SNARE, { tune: 4, decay: 0.25, noise: 0.6, tone: 0.65, level: 0.79, send: 0.35 }],
+      snare: [SNARE, { tune: 4, decay: 0.25, noise: 0.6, tone: 0.65, level: 0.6, send: 0.35 }],
       hat: { decay: 0.04, tone: 0.55, level: 0.87, pan: 0.2 },
       open: { decay: 0.26, tone: 0.5, level: 0.71, pan: 0.2 },
       clap: [CLAP, { color: 0.8, level: 0.3, send: 0.4 }],
@@ -99,7 +99,7 @@ export const electronic = [
       cymbal: [CYMBAL, { decay: 2.5, tone: 0.5, level: 0.22, pan: -0.15 }],
     }),
     lfoHatTone(),
-    { rvSize: 0.75, rvDamp: 0.55, rvLevel: 0.85, glue: 0.35, volume: 0.81 }),
+    { rvSize: 0.75, rvDamp: 0.55, rvLevel: 0.85, glue: 0.35, volume: 0.78 }),
 ];
 
 // The second group of the category, after the hip-hop presets in the list.
@@ -137,7 +137,7 @@ export const electronicLate = [
     }),
     lanePatch(2, { ratchet: 0.2 }),
     lanePatch(5, { ratchet: 0.3 }),
-    { drMode: TUBE, drDrive: 0.05, glue: 0.65, eqHigh: 1, rvSize: 0.35, volume: 0.74 }),
+    { drMode: TUBE, drDrive: 0.05, glue: 0.65, eqHigh: 1, rvSize: 0.35, volume: 0.71 }),
 
   // Breakbeat on an electro machine: booming kick, snappy snare, cowbell and
   // zapping toms that jump pitch on every sixteenth.

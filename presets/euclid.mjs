@@ -31,7 +31,7 @@ export const euclid = [
     { l1Wave: waveOf("Sine"), l1Sync: syncOf("4 bars") },
     modulate(1, LFO1, "k4Pan", -0.2, 0.2),
     modulate(2, LFO1, "k5Pan", 0.2, -0.2),
-    { rvSize: 0.8, rvDamp: 0.4, glue: 0.3, volume: 0.77 }),
+    { rvSize: 0.8, rvDamp: 0.4, glue: 0.3, volume: 0.65 }),
 
   // A market of kalimbas: five tuned to a minor pentatonic, each in its own
   // step pattern, over a soft kick, shaker and rim claps; the highest one
@@ -67,7 +67,7 @@ export const euclid = [
     padPatch(2, CLAP, { color: 0.2, level: 0.5 }),
     padPatch(3, HAT, { decay: 0.03, tone: 0.9, color: 0.9, level: 0.52, choke: NO_CHOKE }),
     padPatch(4, COWBELL, { tune: -7, decay: 0.3, color: 0.9, level: 0.45, pan: -0.3 }),
-    padPatch(5, COWBELL, { tune: 5, decay: 0.15, color: 0.7, level: 0.51, pan: 0.35 }),
+    padPatch(5, COWBELL, { tune: 5, decay: 0.15, color: 0.7, level: 0.33, pan: 0.35 }),
     padPatch(6, TRIANGLE, { tune: -3, decay: 0.4, level: 0.28, pan: 0.25 }),
     padPatch(7, RIM, { tune: -6, noise: 0.8, level: 0.51, pan: -0.2 }),
     padPatch(8, CYMBAL, { decay: 0.5, tone: 0.85, color: 0.95, level: 0.22, pan: 0.1 }),
@@ -81,7 +81,7 @@ export const euclid = [
     lanePatch(8, { mode: EUCLID, hits: 2, rotate: 7, chance: 0.7 }),
     { l2Wave: waveOf("S&H"), l2Sync: syncOf("1/8") },
     modulate(1, LFO2, "k4Tune", -0.04, 0.04),
-    { drMode: CRUSH, drDrive: 0.2, glue: 0.5, rvSize: 0.45, rvDamp: 0.2, volume: 0.77 }),
+    { drMode: CRUSH, drDrive: 0.2, glue: 0.5, rvSize: 0.45, rvDamp: 0.2, volume: 0.69 }),
 
   // Insects in the grass: every lane its own step mask or Euclidean count,
   // rolls everywhere, a wood block and a kalimba chirping in random pitch.

@@ -12,8 +12,8 @@ export const hiphop = [
   preset("Golden Era", "hiphop",
     { groove: grooveOf("Boom bap"), density: 0.65, complexity: 0.25, swing: 0.18, humanize: 0.35 },
     standardKit({
-      kick: { tune: -2, decay: 0.35, tone: 0.45, snap: 0.6, level: 0.85 },
-      snare: [SNARE, { tune: 1, decay: 0.22, noise: 0.65, tone: 0.55, snap: 0.7, level: 0.75 }],
+      kick: { tune: -2, decay: 0.35, tone: 0.45, snap: 0.6, level: 0.7 },
+      snare: [SNARE, { tune: 1, decay: 0.22, noise: 0.65, tone: 0.55, snap: 0.7, level: 0.6 }],
       hat: { decay: 0.05, tone: 0.5, level: 0.9 },
       open: { decay: 0.25, tone: 0.5, level: 0.75 },
       clap: [CLAP, { color: 0.3, level: 0.3 }],
@@ -21,7 +21,7 @@ export const hiphop = [
       tom: [TOM, { tune: -2, decay: 0.3, level: 0.55, pan: -0.25 }],
       cymbal: [CYMBAL, { decay: 1.6, tone: 0.45, level: 0.29 }],
     }),
-    { drMode: CRUSH, drDrive: 0.2, eqHigh: -1, glue: 0.5, rvSize: 0.3, volume: 0.86 }),
+    { drMode: CRUSH, drDrive: 0.2, eqHigh: -1, glue: 0.5, rvSize: 0.3, volume: 0.81 }),
 
   // Today's hip-hop: a long 808 kick, clap and snare layered, crisp hats
   // with the odd roll, lows lifted.
@@ -34,11 +34,11 @@ export const hiphop = [
       open: { decay: 0.2, tone: 0.75, level: 0.68 },
       clap: [SNARE, { tune: 3, decay: 0.15, noise: 0.75, tone: 0.7, level: 0.8 }],
       rim: [RIM, { tune: 2, level: 0.6, pan: 0.3 }],
-      tom: [TOM, { tune: -3, decay: 0.35, level: 0.7, pan: -0.3 }],
+      tom: [TOM, { tune: -3, decay: 0.35, level: 0.5, pan: -0.3 }],
       cymbal: [CYMBAL, { decay: 1.8, level: 0.25 }],
     }),
     lanePatch(3, { ratchet: 0.15 }),
-    { glue: 0.5, eqLow: 2, rvSize: 0.4, volume: 0.61 }),
+    { glue: 0.5, eqLow: 2, rvSize: 0.4, volume: 0.58 }),
 
   // West-coast bounce on the funk groove: a round, bending kick, handclap
   // on the backbeat, tambourine-like shaker, lazy swing and breathing hats.
@@ -55,7 +55,7 @@ export const hiphop = [
       cymbal: [CYMBAL, { decay: 2, tone: 0.55, level: 0.2 }],
     }),
     lfoHatTone(),
-    { glue: 0.45, rvSize: 0.45, volume: 0.71 }),
+    { glue: 0.45, rvSize: 0.45, volume: 0.68 }),
 
   // Lo-fi beats to study to: soft, dark, lazily swung, bit-crushed and
   // rolled off, the snare's tone wandering like worn tape.
@@ -63,7 +63,7 @@ export const hiphop = [
     { groove: grooveOf("Lo-fi hip-hop"), density: 0.64, complexity: 0.2, swing: 0.2, humanize: 0.45 },
     standardKit({
       kick: { tune: -3, decay: 0.3, tone: 0.25, snap: 0.3, level: 0.8 },
-      snare: [SNARE, { tune: -2, decay: 0.22, noise: 0.6, tone: 0.25, snap: 0.3, level: 1 }],
+      snare: [SNARE, { tune: -2, decay: 0.22, noise: 0.6, tone: 0.25, snap: 0.3, level: 0.7 }],
       hat: { decay: 0.05, tone: 0.3, level: 1 },
       open: { decay: 0.3, tone: 0.3, level: 1 },
       clap: [RIM, { tune: -5, tone: 0.3, level: 0.73 }],
@@ -181,8 +181,8 @@ export const hiphop = [
     { groove: grooveOf("Phonk"), density: 0.7, complexity: 0.2, swing: 0.08, humanize: 0.2 },
     standardKit({
       kick: { tune: -4, decay: 0.7, tone: 0.45, snap: 0.5, bend: 0.3, level: 0.85 },
-      snare: [SNARE, { tune: 2, decay: 0.18, noise: 0.7, tone: 0.6, level: 1 }],
-      hat: { decay: 0.04, tone: 0.6, level: 0.95 },
+      snare: [SNARE, { tune: 2, decay: 0.18, noise: 0.7, tone: 0.6, level: 0.75 }],
+      hat: { decay: 0.04, tone: 0.6, level: 0.75 },
       open: { decay: 0.22, tone: 0.55, level: 0.8 },
       clap: [CLAP, { color: 0.5, level: 0.45 }],
       rim: [RIM, { tune: -1, level: 0.76, pan: 0.3 }],

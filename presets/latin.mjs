@@ -28,7 +28,7 @@ export const latin = [
   preset("Rumba Patio", "latin",
     { groove: grooveOf("Rumba"), density: 0.7, complexity: 0.35, swing: 0.1, humanize: 0.35,
       evolve: 0.2, phrase: phraseOf("8 bars") },
-    padPatch(1, CONGA, { tune: -8, decay: 0.6, tone: 0.45, level: 0.8, pan: -0.3 }),
+    padPatch(1, CONGA, { tune: -8, decay: 0.6, tone: 0.45, level: 0.56, pan: -0.3 }),
     padPatch(2, CONGA, { tune: 2, decay: 0.18, tone: 0.8, snap: 0.9, level: 0.5, pan: 0.25 }),
     padPatch(3, SHAKER, { decay: 0.12, color: 0.6, level: 0.38, pan: 0.35 }),
     padPatch(4, BONGO, { tune: 0, level: 0.42, pan: 0.45 }),
@@ -71,7 +71,7 @@ export const latin = [
     padPatch(6, WOOD, { tune: -4, color: 0.35, level: 0.37, pan: -0.3 }),
     padPatch(7, BONGO, { tune: -2, level: 0.42, pan: 0.25 }),
     padPatch(8, SHAKER, { decay: 0.1, color: 0.4, level: 0.35, pan: -0.35 }),
-    { rvSize: 0.3, rvDamp: 0.8, eqHigh: 1.5, glue: 0.35, volume: 0.96 }),
+    { rvSize: 0.3, rvDamp: 0.8, eqHigh: 1.5, glue: 0.35, volume: 0.78 }),
 
   // Bossa nova at a hotel bar: brushed snare, cross-stick clave, soft hats
   // breathing on LFO 1, a warm conga and a distant ride.
@@ -89,7 +89,7 @@ export const latin = [
       cymbal: [CYMBAL, { decay: 2.5, tone: 0.35, level: 0.29, pan: -0.25 }],
     }),
     lfoHatTone(),
-    { rvSize: 0.6, rvDamp: 0.65, rvLevel: 0.7, glue: 0.2, eqHigh: -2, volume: 0.97 }),
+    { rvSize: 0.6, rvDamp: 0.65, rvLevel: 0.7, glue: 0.2, eqHigh: -2, volume: 0.79 }),
 ];
 
 // The second group of the category, after the electronic presets in the list.
@@ -117,16 +117,16 @@ export const latinLate = [
     { groove: grooveOf("Cumbia"), density: 0.7, complexity: 0.22, swing: 0.05, humanize: 0.3,
       fill: fillOf("every 8 bars") },
     padPatch(1, KICK, { tune: -3, decay: 0.3, level: 0.7 }),
-    padPatch(2, SNARE, { tune: 4, decay: 0.14, noise: 0.5, tone: 0.6, level: 0.95 }),
+    padPatch(2, SNARE, { tune: 4, decay: 0.14, noise: 0.5, tone: 0.6, level: 0.65 }),
     padPatch(3, SHAKER, { decay: 0.09, tone: 0.7, color: 0.2, snap: 0.8, level: 0.47, pan: 0.2 }),
     padPatch(4, CONGA, { tune: 4, level: 0.53, pan: 0.3 }),
-    padPatch(5, BONGO, { tune: 3, level: 0.8, send: 0.4 }),
+    padPatch(5, BONGO, { tune: 3, level: 0.65, send: 0.4 }),
     padPatch(6, WOOD, { tune: -2, level: 0.45, pan: -0.2 }),
     padPatch(7, CONGA, { tune: -4, level: 0.5, pan: -0.25 }),
     padPatch(8, COWBELL, { tune: -2, color: 0.35, level: 0.4, send: 0.3, pan: 0.1 }),
     { l1Wave: waveOf("Sine"), l1Sync: syncOf("2 bars") },
     modulate(1, LFO1, "k5Pan", -0.25, 0.25),
-    { rvSize: 0.75, rvDamp: 0.5, eqLow: 1.5, eqHigh: -1, glue: 0.35, volume: 0.71 }),
+    { rvSize: 0.75, rvDamp: 0.5, eqLow: 1.5, eqHigh: -1, glue: 0.35, volume: 0.66 }),
 
   // Soca road march: four-on-the-floor drive, the iron (a bright cowbell) on
   // every eighth, a steel-pan ping and a phrase that builds.
@@ -143,5 +143,5 @@ export const latinLate = [
       tom: [BELL, { tune: 7, decay: 0.4, color: 0.2, level: 0.35, pan: -0.3, send: 0.25 }],
       cymbal: [COWBELL, { tune: 7, decay: 0.12, color: 0.8, level: 0.7, pan: 0.3 }],
     }),
-    { glue: 0.5, rvSize: 0.35, volume: 0.61 }),
+    { glue: 0.5, rvSize: 0.35, drMode: SOFT, drDrive: 0.01, volume: 0.9 }),
 ];

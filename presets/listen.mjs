@@ -3,16 +3,23 @@
 // and integrated loudness (ffmpeg's ebur128) and strikes every pad the
 // rhythm plays once on its own, so a pad that stays silent shows up.
 //
+// The headroom sweep (--sweep) plays every take of every program for longer,
+// finds each program's loudest take and works out the volume that brings it
+// under the headroom line.
+//
 //   node presets/listen.mjs --render build/bin/kelo-render [--out DIR]
 //        [--only 0,5,27-33] [--no-pictures] [--jobs 2] [--check]
+//   node presets/listen.mjs --sweep --render build/bin/kelo-render [--out DIR]
+//        [--only 0,5,27-33] [--jobs 2] [--check] [--save-takes] [--blocks 128,100,64]
 import { execFile } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 import { parseMidi } from "midi-file";
 import { GROOVE_LABELS, LISTS, PARAM_INDEX, SLOT_NOTES } from "../app/synths/kelo/params.mjs";
 import { factoryPrograms } from "./expand.mjs";
+import { FACTORY_PRESETS } from "./factory.mjs";
 
 const run = promisify(execFile);
 
@@ -22,7 +29,25 @@ export const LOUDNESS_WINDOW_DB = 6;
 // A pad struck alone at its usual velocity must peak above this (-46 dBFS).
 export const PAD_AUDIBLE = 0.005;
 
+// The headroom sweep: every take, twice the bars, the same tempo. A take the
+// 4-bar listen never plays can still land its loudest hits together.
+export const SWEEP = { bars: 8, bpm: 120, takes: 8, tail: 1 };
+// Every program's loudest take peaks at or below this; volumes the sweep
+// proposes leave a margin under it for small changes in the engine's sound.
+export const HEADROOM_DBFS = -1;
+export const HEADROOM_MARGIN_DB = 0.3;
+// The rows whose every value is fixed, volume included: the sweep measures
+// them but neither holds them to the headroom line nor proposes a volume.
+export const FIXED_PROGRAMS = [
+  "Electronic: Init", "Latin: Havana Nights", "Industrial & Schranz: Schranz Hammer",
+  "Euclid & glitch: Glitch Insects",
+];
+// The two loudest takes of each program as the last sweep found them; the
+// headroom test renders these.
+export const LOUDEST_TAKES_FILE = new URL("./tests/loudest-takes.json", import.meta.url);
+
 export const toDb = (linear) => 20 * Math.log10(linear);
+export const takeLetter = (take) => String.fromCharCode(65 + take);
 
 // "Latin: Havana Nights" → "01-latin-havana-nights".
 export function fileStem(index, name) {
@@ -64,6 +89,18 @@ export async function renderRhythm(render, index, wav, midi) {
     "--program", String(index), "--rhythm", String(bars), "--bpm", String(bpm),
     "--variation", String(variation), "--seconds", String(tail),
     "--midi", midi, "--out", wav, "--report",
+  ]);
+  return { peak: reportValue(stdout, "peak"), finite: reportValue(stdout, "finite") === 1 };
+}
+
+// One take of the program's rhythm, from bar 0, for the given bars plus the
+// tail, rendered in engine calls of at most `block` frames.
+export async function renderTake(render, index, take, bars, wav, block = 128) {
+  const { bpm, tail } = SWEEP;
+  const { stdout } = await run(render, [
+    "--program", String(index), "--rhythm", String(bars), "--bpm", String(bpm),
+    "--variation", String(take), "--seconds", String(tail), "--block", String(block),
+    "--out", wav, "--report",
   ]);
   return { peak: reportValue(stdout, "peak"), finite: reportValue(stdout, "finite") === 1 };
 }
@@ -161,23 +198,174 @@ export function table(results) {
   return lines.join("\n");
 }
 
-// Runs the programs a few at a time, keeping list order in the results.
-export async function listenToAll(render, dir, { only, pictures = true, jobs = 2 } = {}) {
-  mkdirSync(dir, { recursive: true });
-  const programs = factoryPrograms();
-  const indices = only ?? programs.map((_, index) => index);
-  const results = new Array(indices.length);
+// Calls work(item) for every item, a few at a time; results in item order.
+export async function inPool(items, jobs, work) {
+  const results = new Array(items.length);
   let next = 0;
   async function worker() {
-    while (next < indices.length) {
+    while (next < items.length) {
       const slot = next++;
-      const index = indices[slot];
-      results[slot] = await listenToProgram(render, index, programs[index], dir, { pictures });
+      results[slot] = await work(items[slot]);
     }
   }
   await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
   return results;
 }
+
+// Runs the programs a few at a time, keeping list order in the results.
+export async function listenToAll(render, dir, { only, pictures = true, jobs = 2 } = {}) {
+  mkdirSync(dir, { recursive: true });
+  const programs = factoryPrograms();
+  const indices = only ?? programs.map((_, index) => index);
+  return inPool(indices, jobs, (index) => listenToProgram(render, index, programs[index], dir, { pictures }));
+}
+
+// The headroom sweep over the given programs: the peak of every take over
+// SWEEP.bars, and the loudness the listen measures (take 0, 4 bars), so the
+// window can be checked against the proposed volumes. The voices share one
+// noise stream, so where the engine calls are cut moves the noise under each
+// hit and with it the peaks; with several block sizes a take's peak is the
+// highest of its renders.
+export async function sweepAll(render, dir, { only, jobs = 2, blocks = [128] } = {}) {
+  mkdirSync(dir, { recursive: true });
+  const programs = factoryPrograms();
+  const indices = only ?? programs.map((_, index) => index);
+  const renders = indices.flatMap((index) =>
+    Array.from({ length: SWEEP.takes }, (_, take) => ({ index, take })));
+  const peaks = await inPool(renders, jobs, async ({ index, take }) => {
+    let peak = 0;
+    let finite = true;
+    for (const block of blocks) {
+      const wav = join(dir, `sweep-${index}-${take}.wav`);
+      const result = await renderTake(render, index, take, SWEEP.bars, wav, block);
+      rmSync(wav, { force: true });
+      peak = Math.max(peak, result.peak);
+      finite &&= result.finite;
+    }
+    return { peak, finite };
+  });
+  const loudness = await inPool(indices, jobs, async (index) => {
+    const stem = join(dir, `sweep-${index}`);
+    await renderRhythm(render, index, `${stem}.wav`, `${stem}.mid`);
+    const lufs = await integratedLoudness(`${stem}.wav`);
+    rmSync(`${stem}.wav`, { force: true });
+    rmSync(`${stem}.mid`, { force: true });
+    return lufs;
+  });
+  return indices.map((index, slot) => {
+    const takes = peaks.slice(slot * SWEEP.takes, (slot + 1) * SWEEP.takes);
+    const take = takes.reduce((best, result, i) => (result.peak > takes[best].peak ? i : best), 0);
+    const name = programs[index].name;
+    return {
+      index, name, file: `presets/${FACTORY_PRESETS[index].category}.mjs`,
+      volume: programs[index].values[PARAM_INDEX.volume],
+      fixed: FIXED_PROGRAMS.includes(name),
+      peaks: takes.map((result) => result.peak),
+      finite: takes.every((result) => result.finite),
+      take, peak: takes[take].peak, lufs: loudness[slot],
+    };
+  });
+}
+
+// The volume that brings a program's loudest take to the headroom line less
+// the margin (the output gain is linear in the volume, after every effect),
+// to the nearest hundredth, as presets are written: within 0.15 dB of the aim
+// for volumes from 0.3 up, so well under the line. Null when the program is
+// fixed or already under the line.
+export function proposedVolume(result) {
+  if (result.fixed || !(toDb(result.peak) > HEADROOM_DBFS)) return null;
+  const gain = 10 ** ((HEADROOM_DBFS - HEADROOM_MARGIN_DB - toDb(result.peak)) / 20);
+  return Math.round(result.volume * gain * 100) / 100;
+}
+
+// The sweep's result as the program would sound at the proposed volume.
+export function withProposedVolume(result) {
+  const volume = proposedVolume(result);
+  if (volume === null) return result;
+  const gain = volume / result.volume;
+  return {
+    ...result, volume, peak: result.peak * gain, peaks: result.peaks.map((peak) => peak * gain),
+    lufs: result.lufs + toDb(gain),
+  };
+}
+
+// What the sweep's figures must satisfy, one text per fault.
+export function headroomFaultsOf(result) {
+  const faults = [];
+  if (!result.finite) faults.push("has samples that are not finite");
+  if (!result.fixed && toDb(result.peak) > HEADROOM_DBFS) {
+    const peak = toDb(result.peak).toFixed(2);
+    faults.push(`take ${takeLetter(result.take)} peaks at ${peak} dBFS, above ${HEADROOM_DBFS} dBFS`);
+  }
+  return faults;
+}
+
+const dbText = (db) => (db > 0 ? `+${db.toFixed(1)}` : db.toFixed(1));
+
+export function sweepTable(results, { blocks = [128] } = {}) {
+  const { bars, bpm, takes } = SWEEP;
+  const target = HEADROOM_DBFS - HEADROOM_MARGIN_DB;
+  const lines = [
+    `Loudest of ${takes} takes over ${bars} bars at ${bpm} bpm, rendered in blocks of ${blocks.join(", ")} frames; ` +
+      `loudness of take A over ${RHYTHM.bars} bars.`,
+    `Proposed volumes bring a loudest take above ${dbText(HEADROOM_DBFS)} dBFS to ${dbText(target)} dBFS.`,
+    "",
+    "| # | Program | Loudest take | Peak (dBFS) | Takes above " + `${dbText(HEADROOM_DBFS)} dBFS` +
+      " | Loudness (LUFS) | Volume | Proposed volume | Change | File |",
+    "|---:|---|:---:|---:|---:|---:|---:|---:|---:|---|",
+  ];
+  for (const r of results) {
+    const above = r.peaks.filter((peak) => toDb(peak) > HEADROOM_DBFS).length;
+    const volume = proposedVolume(r);
+    const change = volume === null ? "" : (volume - r.volume).toFixed(2);
+    const proposed = volume === null ? (r.fixed ? "fixed" : "") : volume.toFixed(2);
+    lines.push(`| ${r.index} | ${r.name} | ${takeLetter(r.take)} | ${dbText(toDb(r.peak))} | ${above} | ` +
+      `${r.lufs.toFixed(1)} | ${r.volume.toFixed(2)} | ${proposed} | ${change} | ${r.file} |`);
+  }
+  const summary = (list, when) => {
+    const held = list.filter((r) => !r.fixed);
+    const over = held.filter((r) => toDb(r.peak) > HEADROOM_DBFS).length;
+    const { min, max, spread } = loudnessSpread(list);
+    const parts = [
+      `${when}: ${over} of ${held.length} programs (fixed rows aside) above ${dbText(HEADROOM_DBFS)} dBFS`,
+    ];
+    if (held.length > 0) {
+      const worst = held.reduce((a, b) => (b.peak > a.peak ? b : a));
+      const take = takeLetter(worst.take);
+      parts.push(`the loudest ${worst.index} ${worst.name}, take ${take} at ${dbText(toDb(worst.peak))} dBFS`);
+    }
+    parts.push(`loudness from ${min.toFixed(1)} to ${max.toFixed(1)} LUFS, a window of ${spread.toFixed(2)} dB`);
+    return `${parts.join("; ")}.`;
+  };
+  lines.push("", summary(results, "Now"));
+  if (results.some((r) => proposedVolume(r) !== null)) {
+    const proposed = results.map(withProposedVolume);
+    lines.push(summary(proposed, "At the proposed volumes"));
+    const floor = loudnessSpread(proposed).max - LOUDNESS_WINDOW_DB;
+    const below = proposed.filter((r) => r.lufs < floor);
+    if (below.length > 0) {
+      lines.push("", `Below the ${LOUDNESS_WINDOW_DB} dB window (${floor.toFixed(1)} LUFS) at the proposed volume: ` +
+        "their loudest hits stand too far above their loudness for the volume alone, so a sound value " +
+        "(the level of the pad whose hits make the peak) has to give: " +
+        below.map((r) => `${r.index} ${r.name} (${r.lufs.toFixed(1)} LUFS)`).join(", ") + ".");
+    }
+  }
+  return lines.join("\n");
+}
+
+// The two loudest takes of each program held to the headroom line, loudest
+// first, for the headroom test: the runner-up keeps it honest when a small
+// change in the sound swaps the two.
+export function loudestTakes(results) {
+  return results.filter((r) => !r.fixed).map(({ index, name, peaks }) => {
+    const order = peaks.map((peak, take) => ({ peak, take })).sort((a, b) => b.peak - a.peak);
+    return { index, name, takes: order.slice(0, 2).map(({ take }) => take) };
+  });
+}
+
+// loudestTakes as JSON, one program a line.
+export const loudestTakesText = (results) =>
+  `[\n${loudestTakes(results).map((entry) => `  ${JSON.stringify(entry)}`).join(",\n")}\n]\n`;
 
 function parseOnly(text) {
   return text.split(",").flatMap((part) => {
@@ -186,19 +374,7 @@ function parseOnly(text) {
   });
 }
 
-async function main(args) {
-  const options = { out: "listen", pictures: true, jobs: 2, check: false };
-  for (let i = 0; i < args.length; i += 1) {
-    const arg = args[i];
-    if (arg === "--render") options.render = args[++i];
-    else if (arg === "--out") options.out = args[++i];
-    else if (arg === "--only") options.only = parseOnly(args[++i]);
-    else if (arg === "--jobs") options.jobs = Number(args[++i]);
-    else if (arg === "--no-pictures") options.pictures = false;
-    else if (arg === "--check") options.check = true;
-    else throw new Error(`unknown argument "${arg}"`);
-  }
-  if (!options.render) throw new Error("--render PATH (kelo-render) is needed");
+async function listen(options) {
   const results = await listenToAll(options.render, options.out, options);
   const text = table(results);
   writeFileSync(join(options.out, "loudness.md"), `${text}\n`);
@@ -215,6 +391,58 @@ async function main(args) {
     failed = true;
   }
   console.log(`\nFiles in ${options.out}: NN-name.wav, .png (spectrogram), .mid (pattern), loudness.md`);
+  return failed;
+}
+
+async function sweep(options) {
+  const results = await sweepAll(options.render, options.out, options);
+  const text = sweepTable(results, options);
+  writeFileSync(join(options.out, "headroom.md"), `${text}\n`);
+  writeFileSync(join(options.out, "headroom.json"), `${JSON.stringify(results, null, 1)}\n`);
+  console.log(text);
+  let failed = false;
+  for (const result of results) {
+    for (const fault of headroomFaultsOf(result)) {
+      console.log(`${result.index} ${result.name}: ${fault}`);
+      failed = true;
+    }
+  }
+  if (results.length > 1 && loudnessSpread(results).spread > LOUDNESS_WINDOW_DB) {
+    console.log(`loudness spreads over more than ${LOUDNESS_WINDOW_DB} dB`);
+    failed = true;
+  }
+  if (options.saveTakes) {
+    writeFileSync(LOUDEST_TAKES_FILE, loudestTakesText(results));
+    console.log(`\nLoudest takes written to ${LOUDEST_TAKES_FILE.pathname}`);
+  }
+  console.log(`\nFiles in ${options.out}: headroom.md, headroom.json`);
+  return failed;
+}
+
+async function main(args) {
+  const options = {
+    out: "listen", pictures: true, jobs: 2, check: false, sweep: false, saveTakes: false, blocks: [128],
+  };
+  for (let i = 0; i < args.length; i += 1) {
+    const arg = args[i];
+    if (arg === "--render") options.render = args[++i];
+    else if (arg === "--out") options.out = args[++i];
+    else if (arg === "--only") options.only = parseOnly(args[++i]);
+    else if (arg === "--jobs") options.jobs = Number(args[++i]);
+    else if (arg === "--no-pictures") options.pictures = false;
+    else if (arg === "--check") options.check = true;
+    else if (arg === "--sweep") options.sweep = true;
+    else if (arg === "--save-takes") options.saveTakes = true;
+    else if (arg === "--blocks") options.blocks = args[++i].split(",").map(Number);
+    else throw new Error(`unknown argument "${arg}"`);
+  }
+  if (!options.render) throw new Error("--render PATH (kelo-render) is needed");
+  if (options.saveTakes && !options.sweep) throw new Error("--save-takes goes with --sweep");
+  if (options.saveTakes && (options.only || options.blocks.join() !== "128")) {
+    // The headroom test renders every program in blocks of 128 frames.
+    throw new Error("--save-takes needs every program in blocks of 128 frames: leave out --only and --blocks");
+  }
+  const failed = options.sweep ? await sweep(options) : await listen(options);
   if (options.check && failed) process.exit(1);
 }
 

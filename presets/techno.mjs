@@ -22,7 +22,7 @@ export const techno = [
       cymbal: [CYMBAL, { decay: 1.4, level: 0.2 }],
     }),
     lfoHatTone(),
-    { glue: 0.4, rvSize: 0.45, eqHigh: 1, volume: 0.71 }),
+    { glue: 0.4, rvSize: 0.45, eqHigh: 1, volume: 0.59 }),
 
   // Funk played by machines: clipped kick and snare, a wood-block click in a
   // Euclidean five and a bell blip on fixed steps, both jumping to a new pitch
@@ -44,7 +44,7 @@ export const techno = [
     { l2Wave: waveOf("S&H"), l2Sync: syncOf("1/16") },
     modulate(1, LFO2, "k7Tune", -0.12, 0.12),
     modulate(2, LFO2, "k6Tune", 0.05, -0.05),
-    { drMode: CRUSH, drDrive: 0.6, glue: 0.6, rvSize: 0.3, volume: 0.73 }),
+    { drMode: CRUSH, drDrive: 0.6, glue: 0.6, rvSize: 0.3, volume: 0.64 }),
 
   // A dark low-ceilinged room: the kick and clap sent into a long, heavily
   // damped reverb, dull hats, a faint ride, slow build.
@@ -82,7 +82,7 @@ export const techno = [
     }),
     { l1Wave: waveOf("Sine"), l1Sync: syncOf("2 bars") },
     modulate(1, LFO1, "k4Decay", -0.12, 0.08),
-    { glue: 0.55, rvSize: 0.6, volume: 0.71 }),
+    { glue: 0.55, rvSize: 0.6, volume: 0.58 }),
 
   // Minimal built from clicks: a tight kick, a rim for a snare, very short
   // hats, wood and bongo ticks that wander in pan and pitch, little room.
@@ -96,12 +96,12 @@ export const techno = [
       clap: [CLAP, { color: 0, decay: 0.1, level: 0.54 }],
       rim: [WOOD, { tune: 7, decay: 0.03, level: 0.9, pan: 0.4 }],
       tom: [BONGO, { tune: 9, decay: 0.05, level: 0.9, pan: -0.4 }],
-      cymbal: [BELL, { tune: 12, decay: 0.1, level: 0.42 }],
+      cymbal: [BELL, { tune: 12, decay: 0.1, level: 0.3 }],
     }),
     { l1Wave: waveOf("S&H"), l1Sync: syncOf("1/8") },
     modulate(1, RANDOM, "k6Pan", -0.15, 0.15),
     modulate(2, LFO1, "k7Tune", -0.06, 0.06),
-    { glue: 0.3, rvSize: 0.25, volume: 0.88 }),
+    { glue: 0.3, rvSize: 0.25, volume: 0.72 }),
 
   // House in miniature: tiny clap, shaker for hats, ticks and tuned kalimba
   // blips that change note every beat; swung and sparse.
@@ -120,7 +120,7 @@ export const techno = [
     { l1Wave: waveOf("S&H"), l1Sync: syncOf("1/4") },
     modulate(1, LFO1, "k7Tune", -0.1, 0.1),
     randomTune(6, 2),
-    { glue: 0.35, rvSize: 0.35, rvDamp: 0.6, eqHigh: -1, volume: 0.84 }),
+    { glue: 0.35, rvSize: 0.35, rvDamp: 0.6, eqHigh: -1, volume: 0.77 }),
 
   // Peak-time hard techno: a saturated kick, sixteenth hats, off-beat open
   // hat, clap and snare together; the bus driven hard, fills every two bars.
@@ -189,5 +189,5 @@ export const techno = [
     padPatch(3, SHAKER, { decay: 0.06, color: 0.5, level: 0.46, pan: 0.15 }),
     padPatch(4, SHAKER, { decay: 0.15, color: 0.8, level: 0.45, pan: 0.3 }),
     lanePatch(7, { mode: EUCLID, hits: 7, rotate: 2, accent: 0.8 }),
-    { glue: 0.4, rvSize: 0.45, volume: 0.64 }),
+    { glue: 0.4, rvSize: 0.45, volume: 0.59 }),
 ];

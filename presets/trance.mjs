@@ -46,7 +46,7 @@ export const trance = [
     { l1Wave: waveOf("Smooth random"), l1Sync: syncOf("4 bars") },
     modulate(1, LFO1, "k5Pan", -0.1, 0.1),
     randomTune(5, 2),
-    { glue: 0.35, rvSize: 0.8, rvDamp: 0.45, eqHigh: 1, volume: 0.62 }),
+    { glue: 0.35, rvSize: 0.8, rvDamp: 0.45, eqHigh: 1, volume: 0.49 }),
 
   // The galloping sixteenths: closed hats in threes against an off-beat open
   // hat, rim on every other sixteenth, a tom pickup at the end of each bar.
@@ -84,7 +84,7 @@ export const trance = [
       l2Sync: syncOf("8 bars") },
     modulate(1, LFO1, "k3Tone", -0.35, 0.35),
     modulate(2, LFO2, "k4Decay", -0.1, 0.1),
-    { glue: 0.4, rvSize: 0.8, rvDamp: 0.6, eqHigh: -1, volume: 0.76 }),
+    { glue: 0.4, rvSize: 0.8, rvDamp: 0.6, eqHigh: -1, volume: 0.59 }),
 
   // Psytrance in the woods: a tight kick, the rolling bass tom, wood knocks
   // that jump around the stereo field and bird calls on a high bell.
@@ -95,7 +95,7 @@ export const trance = [
       snare: [CLAP, { color: 0.4, level: 0.45, send: 0.3 }],
       hat: { decay: 0.03, tone: 0.85, level: 0.8 },
       open: { decay: 0.15, tone: 0.8, level: 0.46 },
-      clap: [SNARE, { tune: 5, decay: 0.12, level: 0.8 }],
+      clap: [SNARE, { tune: 5, decay: 0.12, level: 0.56 }],
       rim: [WOOD, { tune: -5, level: 0.35, pan: -0.3 }],
       tom: psyTom({ level: 1 }),
       cymbal: [BELL, { tune: 19, decay: 0.15, level: 0.33, send: 0.4 }],
@@ -104,7 +104,7 @@ export const trance = [
     { l2Wave: waveOf("S&H"), l2Sync: syncOf("1/16") },
     modulate(1, LFO2, "k8Tune", -0.1, 0.1),
     modulate(2, RANDOM, "k6Pan", -0.15, 0.15),
-    { glue: 0.5, rvSize: 0.6, rvDamp: 0.4, volume: 0.67 }),
+    { glue: 0.5, rvSize: 0.6, rvDamp: 0.4, volume: 0.61 }),
 
   // The bass line up front: a low, long-ish rolling tom with strong accents
   // whose tone opens over each bar, the kick short to make room; tube drive.
@@ -205,7 +205,7 @@ export const trance = [
       l2Sync: syncOf("1/16") },
     modulate(1, LFO2, "k8Tune", -0.1, 0.1),
     modulate(2, LFO1, "k6Pan", -0.25, 0.25),
-    { glue: 0.5, rvSize: 0.85, rvDamp: 0.55, volume: 0.64 }),
+    { glue: 0.5, rvSize: 0.85, rvDamp: 0.55, volume: 0.59 }),
 
   // Goa in a temple: tablas on the percussion parts, an off-beat bass tom, a
   // temple bell ringing into the hall and circling in pan.
@@ -224,7 +224,7 @@ export const trance = [
     { l1Wave: waveOf("Sine"), l1Sync: syncOf("4 bars") },
     modulate(1, LFO1, "k8Pan", -0.2, 0.2),
     randomTune(5, 2),
-    { glue: 0.45, rvSize: 0.7, volume: 0.67 }),
+    { glue: 0.45, rvSize: 0.7, volume: 0.54 }),
 
   // Hardstyle in an arena: a long, distorted, bending kick, a huge clap, the
   // off-beat open hat, everything in a big room.
