@@ -10,7 +10,13 @@ namespace kelo {
 
 // Writes bytes under a hidden scratch name of its own beside `path` (no two
 // writers share one), then renames it over `path` (replacing a file there). On
-// any failure the scratch file is removed and false returned.
+// any failure the scratch file is removed and false returned. A device or pipe
+// at `path` (/dev/null, a FIFO) is written into instead: renaming over it would
+// put a plain file in its place.
 bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Whether `path` names something that exists and is neither a plain file nor a
+// folder: a device, a pipe or a socket, which is written into, never replaced.
+bool isSpecialFile(const std::string& path);
 
 }  // namespace kelo

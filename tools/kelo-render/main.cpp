@@ -14,6 +14,7 @@
 #include "pattern_file.h"
 #include "render.h"
 #include "wav_writer.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -84,16 +85,20 @@ int main(int argc, char** argv) {
     if (!error.empty()) return fail(error, EXIT_USAGE);
   }
 
+  // A device or pipe named as the target (/dev/null) is written into: renaming
+  // over it would put a plain file in its place. Only a seekable one can take
+  // the WAV header, which is written last.
+  const bool special = kelo::isSpecialFile(options.out);
   std::string tempPath;
-  std::FILE* file = openTemporary(options.out, tempPath, error);
-  if (!file) return fail(error);
+  std::FILE* file = special ? std::fopen(options.out.c_str(), "wb") : openTemporary(options.out, tempPath, error);
+  if (!file) return fail(special ? "cannot write " + options.out + ": " + std::strerror(errno) : error);
   kelo::WavWriter writer;
   RenderStats stats;
   bool rendered = writer.start(file, options.rate) && renderNotes(engine, options, writer, stats);
   bool written = writer.close() && rendered;
-  if (!written || std::rename(tempPath.c_str(), options.out.c_str()) != 0) {
+  if (!written || (!special && std::rename(tempPath.c_str(), options.out.c_str()) != 0)) {
     int savedErrno = errno;  // before unlink can change it
-    unlink(tempPath.c_str());
+    if (!special) unlink(tempPath.c_str());
     if (engine.faulted()) {
       return fail(std::string("the engine faulted while rendering (") + engine.faultReason() +
                   "); nothing written");
@@ -104,7 +109,7 @@ int main(int argc, char** argv) {
   if (!options.midiOut.empty()) {
     error = writePatternFile(engine, options);
     if (!error.empty()) {
-      unlink(options.out.c_str());  // all or nothing
+      if (!special) unlink(options.out.c_str());  // all or nothing
       return fail(error);
     }
   }

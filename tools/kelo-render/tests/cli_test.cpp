@@ -1,6 +1,9 @@
 // kelo-render as a program: bad input is refused cleanly, good input gives a
 // complete float WAV with notes at their exact frames.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +125,37 @@ TEST(KeloRender, FailedMoveIntoPlaceRemovesTheTemporaryFile) {
   EXPECT_NE(result.exitCode, 0);
   EXPECT_EQ(lineCount(result.err), 1) << result.err;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"});
+}
+
+// A pipe or device named as a target (/dev/null) is written into, never
+// renamed over: a plain file in its place would break everything else that
+// uses it. The test holds the pipe open at both ends, so writing never blocks.
+TEST(KeloRender, APipeAsTargetIsWrittenIntoAndStaysAPipe) {
+  struct Case {
+    const char* name;
+    bool wavIntoPipe;       // else the pattern file goes into the pipe
+    bool succeeds;          // a WAV needs a seekable target for its header
+    const char* firstBytes;
+  };
+  for (const Case& c : {Case{"wav", true, false, "RIFF"}, Case{"midi", false, true, "MThd"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string pipePath = dir.file("pipe");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    const int held = open(pipePath.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    std::vector<std::string> args = {"--seconds", "0.01", "--out", c.wavIntoPipe ? pipePath : dir.file("out.wav")};
+    if (!c.wavIntoPipe) args.insert(args.end(), {"--rhythm", "1", "--midi", pipePath});
+    ToolResult result = runRender(args);
+    EXPECT_EQ(result.exitCode == 0, c.succeeds) << result.err;
+    struct stat facts {};
+    ASSERT_EQ(stat(pipePath.c_str(), &facts), 0);
+    EXPECT_TRUE(S_ISFIFO(facts.st_mode)) << "the pipe was replaced";
+    char bytes[4] = {};
+    EXPECT_EQ(read(held, bytes, sizeof bytes), 4);
+    EXPECT_EQ(std::string(bytes, 4), c.firstBytes);
+    close(held);
+  }
 }
 
 TEST(KeloRender, RefusedPadSampleLeavesAnExistingTargetUntouched) {
