@@ -15,6 +15,10 @@ inline constexpr int SLOTS = PAD_COUNT;         // pads, one voice each
 inline constexpr int BLOCK_SIZE = BLOCK_FRAMES;  // the output buffers' length
 inline constexpr int PAD_SAMPLE_RATE = 48000;
 inline constexpr float SAMPLE_FADE_SECONDS = 0.03f;
+// A voice ends once its output has stayed below QUIET_LEVEL this long: one
+// quiet chunk proves nothing when the chunk is a frame on a zero crossing.
+inline constexpr float QUIET_LEVEL = 1e-5f;
+inline constexpr float QUIET_SECONDS = 0.006f;
 
 // One pad's voice.
 struct Drum {
@@ -47,6 +51,7 @@ struct Drum {
   float choke;         // 1 after the pad's own hit, 0 once choked
   float samplePosition, sampleStep, sampleEnv;
   float riskPeak;      // the last chunk peak that put the buses at risk
+  int quietFrames;     // output samples in a row below QUIET_LEVEL, up to the run that ends it
   bool active;
 
   // The memories a voice carries from one hit into the next: the resonators,

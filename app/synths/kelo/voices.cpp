@@ -133,6 +133,7 @@ void hit(int slot, float velocity) {
   // voice with a NaN there does not start.
   voice.active = isFinite(voice.pan + voice.send);
   voice.choke = 1.0f;
+  voice.quietFrames = 0;
 }
 
 // One interpolated sample of the pad's recording; ends the sample layer at the
@@ -207,6 +208,7 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   const float noiseLevel = voice.noiseLevel;
   const float decay = voice.decay;
   const int modeCount = voice.modeCount;
+  const int quietRun = truncInt(QUIET_SECONDS * rate);
 
   // Metal partials: the cowbell's two fixed ratios, or six spread by Color.
   const bool cowbell = model == M_COWBELL;
@@ -246,6 +248,7 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
 
   u32 noiseState = randomState;
   float peak = 0.0f;
+  int quiet = voice.quietFrames;
 
   for (int i = 0; i < frames; ++i) {
     time += dt;
@@ -362,6 +365,7 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
     right[i] += 2.0f * panRight * out;
     send[i] += sendAmount * out;
     peak = maxf(peak, absf(out));
+    quiet = absf(out) < QUIET_LEVEL ? quiet + 1 : 0;
   }
 
   randomState = noiseState;
@@ -388,8 +392,10 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
     busesAtRisk = true;
   }
 
-  // A voice ends once it is quiet; a sample still playing is never cut for it.
-  if (time > 0.05f && peak < 1e-5f && (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
+  // A voice ends once it has stayed quiet, whatever the sizes of the chunks
+  // that rendered it; a sample still playing is never cut for it.
+  voice.quietFrames = quiet < quietRun ? quiet : quietRun;
+  if (time > 0.05f && quiet >= quietRun && (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
     voice.active = false;
   }
 }

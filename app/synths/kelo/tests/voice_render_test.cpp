@@ -98,5 +98,70 @@ TEST_F(VoiceRenderTest, EverySynthesizedModelSoundsStaysFiniteAndEnds) {
   }
 }
 
+// Frames until pad 1's voice ends, rendered in calls of `call` frames.
+long framesUntilTheVoiceEnds(int model, int call) {
+  resetEngine();
+  params[P_k1Model] = static_cast<float>(model);
+  hit(0, 1.0f);
+  float left[BLOCK_SIZE], right[BLOCK_SIZE], send[BLOCK_SIZE];
+  long frames = 0;
+  while (drums[0].active && frames < 48000L * 20) {
+    renderDrums(left, right, send, call);
+    frames += call;
+  }
+  return frames;
+}
+
+TEST_F(VoiceRenderTest, AVoiceLastsAsLongWhateverTheSizesOfTheCallsThatRenderIt) {
+  // A one-frame call landing on a zero crossing is no sign that a voice has
+  // gone quiet: noisy and low voices cross zero all the time.
+  for (int model : {M_KICK, M_SNARE, M_TOM, M_HAT, M_CYMBAL, M_SHAKER, M_CLAP, M_TAIKO}) {
+    long whole = framesUntilTheVoiceEnds(model, BLOCK_SIZE);
+    for (int call : {1, 3, 7}) {
+      EXPECT_NEAR(framesUntilTheVoiceEnds(model, call), whole, BLOCK_SIZE)
+          << "model " << model << " in calls of " << call;
+    }
+  }
+}
+
+// Peak of voice `slot` alone, from `voice` on, over frames [skip, skip + frames)
+// of its continuation; leaves the engine as it found it.
+float continuationPeak(const Drum& voice, int slot, u32 noise, int skip, int frames) {
+  Drum saved[SLOTS];
+  for (int s = 0; s < SLOTS; ++s) saved[s] = drums[s];
+  const u32 savedNoise = randomState;
+  for (Drum& other : drums) other.active = false;
+  drums[slot] = voice;
+  randomState = noise;
+  std::vector<float> left(skip + frames), right(skip + frames), send(skip + frames);
+  renderDrums(left.data(), right.data(), send.data(), skip + frames);
+  float peak = 0.0f;
+  for (int i = skip; i < skip + frames; ++i) peak = std::fmax(peak, std::fabs(left[i]));
+  for (int s = 0; s < SLOTS; ++s) drums[s] = saved[s];
+  randomState = savedNoise;
+  return peak;
+}
+
+TEST_F(VoiceRenderTest, NoVoiceOfTheRhythmEndsWhileItsTailIsStillAudible) {
+  // The player renders the voices in chunks down to one frame. Whenever a
+  // voice ends in a render call, the same voice rendered on alone from the
+  // call's start must be silent after the call.
+  noteOn(RHYTHM_KEY, 1.0f);
+  int ended = 0;
+  for (long done = 0; done < 48000L * 30; done += BLOCK_SIZE) {
+    Drum before[SLOTS];
+    for (int s = 0; s < SLOTS; ++s) before[s] = drums[s];
+    const u32 noise = randomState;
+    render(0, BLOCK_SIZE);
+    for (int slot = 0; slot < SLOTS; ++slot) {
+      if (!before[slot].active || drums[slot].active) continue;
+      ++ended;
+      float tail = continuationPeak(before[slot], slot, noise, BLOCK_SIZE, 960);
+      EXPECT_LT(tail, 1e-4f) << "pad " << slot + 1 << " ended at frame " << done;
+    }
+  }
+  EXPECT_GT(ended, 20);
+}
+
 }  // namespace
 }  // namespace kelo::testing
