@@ -2,6 +2,7 @@
 // one module instance is one engine. Nothing here allocates or locks.
 #pragma once
 
+#include "bridge.h"
 #include "core.h"
 #include "effects.h"
 #include "entry_points.h"
@@ -52,18 +53,22 @@ struct Drum {
   float samplePosition, sampleStep, sampleEnv;
   float riskPeak;      // the last chunk peak that put the buses at risk
   int quietFrames;     // output samples in a row below QUIET_LEVEL, up to the run that ends it
+  Bridge bridge;       // fades out the step of a restart or a choke
   bool active;
 
   // The memories a voice carries from one hit into the next: the resonators,
-  // the filters and the output smoother.
+  // the filters, the output smoother and its last output, which a restart
+  // bridges from.
   void clearMemory() {
     for (Resonator& mode : modes) mode.reset();
     noiseFilter.reset();
     metalFilter.reset();
     outLow = 0.0f;
+    bridge.reset();
   }
   bool memoryFinite() const {
-    bool finite = noiseFilter.finite() && metalFilter.finite() && isFinite(outLow);
+    bool finite =
+        noiseFilter.finite() && metalFilter.finite() && isFinite(outLow) && bridge.finite();
     for (const Resonator& mode : modes) finite = finite && mode.finite();
     return finite;
   }

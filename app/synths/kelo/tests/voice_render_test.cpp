@@ -1,4 +1,5 @@
 // How a voice sounds: sample playback, panning, ending.
+#include <algorithm>
 #include <cmath>
 
 #include "engine_fixture.h"
@@ -161,6 +162,70 @@ TEST_F(VoiceRenderTest, NoVoiceOfTheRhythmEndsWhileItsTailIsStillAudible) {
     }
   }
   EXPECT_GT(ended, 20);
+}
+
+// The voices' left output over `frames` frames, in chunks of up to a block.
+std::vector<float> renderVoices(int frames) {
+  std::vector<float> out;
+  float left[BLOCK_SIZE], right[BLOCK_SIZE], send[BLOCK_SIZE];
+  for (int done = 0; done < frames; done += BLOCK_SIZE) {
+    int n = std::min(BLOCK_SIZE, frames - done);
+    for (int i = 0; i < n; ++i) left[i] = right[i] = send[i] = 0.0f;
+    renderDrums(left, right, send, n);
+    out.insert(out.end(), left, left + n);
+  }
+  return out;
+}
+
+// Largest step between neighbouring samples of `samples`, from `before` on.
+float largestStep(const std::vector<float>& samples, float before) {
+  float step = 0.0f;
+  for (float v : samples) {
+    step = std::fmax(step, std::fabs(v - before));
+    before = v;
+  }
+  return step;
+}
+
+// Pad 1 with a soft strike (no snap, no noise), so the tone layer's own start
+// is what a step shows; pad 2 silent, in pad 1's choke group.
+void softPad(int model, float decay) {
+  resetEngine();
+  params[P_k1Model] = static_cast<float>(model);
+  params[P_k1Snap] = 0.0f;
+  params[P_k1Noise] = 0.0f;
+  params[P_k1Decay] = decay;
+  params[P_k1Choke] = 1;
+  params[P_k2Choke] = 1;
+  params[P_k2Level] = 0.0f;
+}
+
+TEST_F(VoiceRenderTest, ARestartOrAChokeStepsNoMoreThanTwiceAsFarAsAFreshHit) {
+  // A restarted tone starts again at phase 0 and a choke cuts the voice: the
+  // step to the new sound must fade in instead of jumping there.
+  const int oneMs = 48;
+  for (int model : {M_KICK, M_TOM, M_TAIKO, M_UDU, M_BELL}) {
+    for (float decay : {0.4f, 1.5f}) {
+      softPad(model, decay);
+      hit(0, 0.75f);
+      const float fresh = largestStep(renderVoices(oneMs), 0.0f);
+      for (int gap : {480, 960, 1440, 2100}) {  // a roll's repeats, 10 to 45 ms apart
+        softPad(model, decay);
+        hit(0, 1.0f);
+        float last = renderVoices(gap).back();
+        hit(0, 0.75f);
+        EXPECT_LE(largestStep(renderVoices(oneMs), last), 2.0f * fresh)
+            << "model " << model << " decay " << decay << " restarted after " << gap;
+
+        softPad(model, decay);
+        hit(0, 0.75f);
+        last = renderVoices(gap).back();
+        hit(1, 1.0f);  // chokes pad 1
+        EXPECT_LE(largestStep(renderVoices(oneMs), last), 2.0f * fresh)
+            << "model " << model << " decay " << decay << " choked after " << gap;
+      }
+    }
+  }
 }
 
 }  // namespace
