@@ -55,11 +55,12 @@ struct Svf {
 // Two-pole modal resonator; the sin(2πw) input gain keeps a unit strike near
 // `level` at every frequency.
 //
-// Its state is a decaying sine, y1 = A·sin φ, and the same two samples stand
-// for a louder sine at a lower frequency (A·cos φ ≈ (y1 − y2) / 2πw). So `set`
-// re-expresses the state at the new tuning with the same amplitude and phase:
-// a ring struck again at another pitch keeps its level, and its current
-// sample, so the retune makes no step either.
+// Its state is a decaying sine, y1 = A·sin φ; kept as it is, the same two
+// samples would stand for a louder sine at a lower frequency (A·cos φ ≈
+// (y1 − y2) / 2πw). So a new tuning re-expresses the state with the same
+// amplitude and phase: a ring struck again at another pitch keeps its level
+// and its current sample, so the retune makes no step either. An unchanged
+// tuning leaves the state as it is.
 struct Resonator {
   float y1, y2;
   float a1, a2;
