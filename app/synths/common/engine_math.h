@@ -14,7 +14,8 @@ using u32 = unsigned int;
 
 inline constexpr float PI = 3.1415927f;
 inline constexpr float TWO_PI = 6.2831855f;
-inline constexpr int SINE_TABLE_SIZE = 4096;
+inline constexpr int SINE_TABLE_SIZE = 4096;  // a power of two: sin01 wraps its index with a mask
+static_assert((SINE_TABLE_SIZE & (SINE_TABLE_SIZE - 1)) == 0);
 
 inline float sampleRate = 48000.0f;  // set by init
 inline float bpm = 120.0f;           // set by setTempo, 20 … 400
@@ -93,10 +94,14 @@ inline float tanhf_(float x) {
 inline float sqrtf_(float x) { return __builtin_sqrtf(maxf(x, 0.0f)); }
 
 // Sine of 2π·phase, linearly interpolated from the table; any real phase works.
+// A phase just below a whole number has a fraction that rounds to exactly 1,
+// the position of the guard entry: the index wraps to the table's start there
+// (the share is 0), so the read never passes the guard.
 inline float sin01(float phase) {
   float position = fract(phase) * static_cast<float>(SINE_TABLE_SIZE);
-  int index = static_cast<int>(position);
-  float share = position - static_cast<float>(index);
+  int whole = static_cast<int>(position);
+  float share = position - static_cast<float>(whole);
+  int index = whole & (SINE_TABLE_SIZE - 1);
   return sinTable[index] + (sinTable[index + 1] - sinTable[index]) * share;
 }
 inline float cos01(float phase) { return sin01(phase + 0.25f); }

@@ -1,5 +1,6 @@
 // The filters the voices and effects share: the state-variable filter and the
-// modal resonator, each with `set` (coefficients only) and `process`.
+// modal resonator, each with `set` (new coefficients; the resonator carries its
+// ring over to the new tuning) and `process`.
 #pragma once
 
 #include "engine_math.h"
@@ -53,17 +54,35 @@ struct Svf {
 
 // Two-pole modal resonator; the sin(2πw) input gain keeps a unit strike near
 // `level` at every frequency.
+//
+// Its state is a decaying sine, y1 = A·sin φ; kept as it is, the same two
+// samples would stand for a louder sine at a lower frequency (A·cos φ ≈
+// (y1 − y2) / 2πw). So a new tuning re-expresses the state with the same
+// amplitude and phase: a ring struck again at another pitch keeps its level
+// and its current sample, so the retune makes no step either. An unchanged
+// tuning leaves the state as it is.
 struct Resonator {
   float y1, y2;
   float a1, a2;
   float gain;
+  float cosW, sinW, radius;  // the tuning the state is held at; sinW is 0 before the first set
 
   void set(float hz, float decaySeconds, float level) {
     float w = clampf(hz, 20.0f, 0.45f * sampleRate) / sampleRate;
     float r = decayCoef(decaySeconds);
-    a1 = 2.0f * r * cos01(w);
+    float c = cos01(w);
+    float s = sin01(w);
+    if (sinW > 0.0f && (c != cosW || s != sinW || r != radius)) {
+      // y1 = A sin φ and y2 = (A / radius) sin(φ − w) give A cos φ.
+      float quadrature = (y1 * cosW - radius * y2) / sinW;
+      y2 = (y1 * c - quadrature * s) / r;
+    }
+    cosW = c;
+    sinW = s;
+    radius = r;
+    a1 = 2.0f * r * c;
     a2 = r * r;
-    gain = level * sin01(w);
+    gain = level * s;
   }
 
   void reset() { y1 = y2 = 0.0f; }

@@ -2,6 +2,7 @@
 // one module instance is one engine. Nothing here allocates or locks.
 #pragma once
 
+#include "bridge.h"
 #include "core.h"
 #include "effects.h"
 #include "entry_points.h"
@@ -15,6 +16,10 @@ inline constexpr int SLOTS = PAD_COUNT;         // pads, one voice each
 inline constexpr int BLOCK_SIZE = BLOCK_FRAMES;  // the output buffers' length
 inline constexpr int PAD_SAMPLE_RATE = 48000;
 inline constexpr float SAMPLE_FADE_SECONDS = 0.03f;
+// A voice ends once its output has stayed below QUIET_LEVEL this long: one
+// quiet chunk proves nothing when the chunk is a frame on a zero crossing.
+inline constexpr float QUIET_LEVEL = 1e-5f;
+inline constexpr float QUIET_SECONDS = 0.006f;
 
 // One pad's voice.
 struct Drum {
@@ -47,18 +52,23 @@ struct Drum {
   float choke;         // 1 after the pad's own hit, 0 once choked
   float samplePosition, sampleStep, sampleEnv;
   float riskPeak;      // the last chunk peak that put the buses at risk
+  int quietFrames;     // output samples in a row below QUIET_LEVEL, up to the run that ends it
+  Bridge bridge;       // fades out the step of a restart or a choke
   bool active;
 
   // The memories a voice carries from one hit into the next: the resonators,
-  // the filters and the output smoother.
+  // the filters, the output smoother and its last output, which a restart
+  // bridges from.
   void clearMemory() {
     for (Resonator& mode : modes) mode.reset();
     noiseFilter.reset();
     metalFilter.reset();
     outLow = 0.0f;
+    bridge.reset();
   }
   bool memoryFinite() const {
-    bool finite = noiseFilter.finite() && metalFilter.finite() && isFinite(outLow);
+    bool finite =
+        noiseFilter.finite() && metalFilter.finite() && isFinite(outLow) && bridge.finite();
     for (const Resonator& mode : modes) finite = finite && mode.finite();
     return finite;
   }

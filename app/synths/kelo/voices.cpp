@@ -11,13 +11,15 @@ float padValue(const Drum& voice, int slot, int firstPadEntry) {
   return modulated(params, voice.mod, PARAM_INFO, firstPadEntry + INSTRUMENT_STRIDE * slot);
 }
 
-// Silences every other pad of the same choke group.
+// Silences every other pad of the same choke group; a sounding one fades out
+// over its bridge.
 void chokeOthers(int slot) {
   int group = truncInt(params[P_k1Choke + INSTRUMENT_STRIDE * slot]);
   if (group == 0) return;
   for (int other = 0; other < SLOTS; ++other) {
     if (other != slot && truncInt(params[P_k1Choke + INSTRUMENT_STRIDE * other]) == group) {
       drums[other].choke = 0.0f;
+      if (drums[other].active) drums[other].bridge.choked = true;
     }
   }
 }
@@ -35,6 +37,8 @@ void hit(int slot, float velocity) {
   Drum& voice = drums[slot];
   // Its memories ring into the new hit: a non-finite one would silence it.
   if (!voice.memoryFinite()) voice.clearMemory();
+  // A sounding voice restarts from where its output is; a silent one just starts.
+  voice.bridge.restarted = voice.active;
   voice.velocity = clampf(velocity, 0.0f, 1.0f);
   voice.random = random11();
   lastVelocity = voice.velocity;
@@ -133,6 +137,7 @@ void hit(int slot, float velocity) {
   // voice with a NaN there does not start.
   voice.active = isFinite(voice.pan + voice.send);
   voice.choke = 1.0f;
+  voice.quietFrames = 0;
 }
 
 // One interpolated sample of the pad's recording; ends the sample layer at the
@@ -207,6 +212,8 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   const float noiseLevel = voice.noiseLevel;
   const float decay = voice.decay;
   const int modeCount = voice.modeCount;
+  const int quietRun = truncInt(QUIET_SECONDS * rate);
+  const float bridgeFall = 1.0f / (BRIDGE_SECONDS * rate);
 
   // Metal partials: the cowbell's two fixed ratios, or six spread by Color.
   const bool cowbell = model == M_COWBELL;
@@ -246,6 +253,22 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
 
   u32 noiseState = randomState;
   float peak = 0.0f;
+  int quiet = voice.quietFrames;
+  // A restart or a choke since the last sample starts a bridge over its
+  // step; the voice's last state, as its new settings would put it out:
+  if (voice.bridge.due()) {
+    float last =
+        gain * choke * outGain * (0.7f * outLow + 0.3f * bright * voice.bridge.lastBody) * 0.6f;
+    voice.bridge.start(2.0f * panLeft * last, 2.0f * panRight * last, sendAmount * last);
+  }
+  float bridgeGain = voice.bridge.gain;
+  const float bodyStep = voice.bridge.body;
+  const float leftStep = voice.bridge.left, rightStep = voice.bridge.right,
+              sendStep = voice.bridge.send;
+  float lastCut = voice.bridge.lastCut;
+  float lastBody = voice.bridge.lastBody;
+  float lastLeft = voice.bridge.lastLeft, lastRight = voice.bridge.lastRight,
+        lastSend = voice.bridge.lastSend;
 
   for (int i = 0; i < frames; ++i) {
     time += dt;
@@ -271,10 +294,17 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
       for (int m = 0; m < modeCount; ++m) body += voice.modes[m].process(x);
     }
 
+    // The layers a restart cuts and starts again from nothing (the recording,
+    // the tone, unfiltered metal) also add up in `cut`, which a bridge carries
+    // on from.
+    float cut = 0.0f;
+
     // The pad's recording, held for Decay seconds and then faded out.
     if (voice.sampleEnv > 0.0f) {
       voice.time = time;  // read by the playback ratio
-      body += readPadSample(slot, voice, i);
+      float recording = readPadSample(slot, voice, i);
+      body += recording;
+      cut += recording;
       if (time > decay) {
         voice.sampleEnv *= sampleFade;
         if (voice.sampleEnv < 1e-5f) voice.sampleEnv = 0.0f;
@@ -289,7 +319,9 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
       tonePhase += tonePitch * dt;
       if (tonePhase >= 1.0f) tonePhase -= 1.0f;
       float wave = model == M_SNARE ? triangleOf(tonePhase) : sin01(tonePhase);
-      body += toneEnv * wave * toneLevel;
+      float tone = toneEnv * wave * toneLevel;
+      body += tone;
+      cut += tone;
       toneEnv *= toneCoef;
       if (toneEnv < 1e-6f) toneEnv = 0.0f;
     }
@@ -304,7 +336,10 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
       if (metalHighPass) {
         metal = 1.6f * metalFilter.process(metal, SVF_HIGH_PASS);
       } else if (cowbell) {
+        cut += 0.3f * metal;  // the filtered part rings on in the filter's memory
         metal = 0.3f * metal + 2.2f * metalFilter.process(metal, SVF_BAND_PASS);
+      } else {
+        cut += metal;
       }
       body += metal;
     }
@@ -354,14 +389,38 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
     // Click.
     body += spec.snap * burst * snap;
 
+    // Bridge, in the body: the cut layers' last value fades out.
+    if (bridgeGain > 0.0f) {
+      body += bodyStep * bridgeGain;
+      cut += bodyStep * bridgeGain;
+    }
+    lastCut = cut;
+    lastBody = body;
+
     // Bright sounds keep more of the raw body, dark ones mostly the smoothed one.
     outLow += (body - outLow) * lowCoef;
     float out = gain * choke * outGain * (0.7f * outLow + 0.3f * bright * body) * 0.6f;
 
-    left[i] += 2.0f * panLeft * out;
-    right[i] += 2.0f * panRight * out;
-    send[i] += sendAmount * out;
+    float toLeft = 2.0f * panLeft * out;
+    float toRight = 2.0f * panRight * out;
+    float toSend = sendAmount * out;
+
+    // Bridge, on the buses: a new level, pan or send, or a choke's cut.
+    if (bridgeGain > 0.0f) {
+      toLeft += leftStep * bridgeGain;
+      toRight += rightStep * bridgeGain;
+      toSend += sendStep * bridgeGain;
+      bridgeGain = maxf(bridgeGain - bridgeFall, 0.0f);
+    }
+    lastLeft = toLeft;
+    lastRight = toRight;
+    lastSend = toSend;
+
+    left[i] += toLeft;
+    right[i] += toRight;
+    send[i] += toSend;
     peak = maxf(peak, absf(out));
+    quiet = absf(out) < QUIET_LEVEL ? quiet + 1 : 0;
   }
 
   randomState = noiseState;
@@ -379,6 +438,13 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   for (int k = 0; k < 6; ++k) voice.metalPhase[k] = metalPhase[k];
   voice.noiseFilter = noiseFilter;
   voice.metalFilter = metalFilter;
+  Bridge& bridge = voice.bridge;
+  bridge.gain = bridgeGain;
+  bridge.lastCut = lastCut;
+  bridge.lastBody = lastBody;
+  bridge.lastLeft = lastLeft;
+  bridge.lastRight = lastRight;
+  bridge.lastSend = lastSend;
 
   // A NaN or an infinity in the output stays in the peak (outLow keeps a NaN
   // to the chunk's last sample), and so does a peak high enough to overflow
@@ -388,8 +454,12 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
     busesAtRisk = true;
   }
 
-  // A voice ends once it is quiet; a sample still playing is never cut for it.
-  if (time > 0.05f && peak < 1e-5f && (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
+  // A voice ends once it has stayed quiet, whatever the sizes of the chunks
+  // that rendered it, and its bridge has faded; a sample still playing is
+  // never cut for it.
+  voice.quietFrames = quiet < quietRun ? quiet : quietRun;
+  if (time > 0.05f && quiet >= quietRun && bridge.gain <= 0.0f &&
+      (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
     voice.active = false;
   }
 }

@@ -110,16 +110,34 @@ TEST_F(ResonatorTest, FallsSixtyDecibelsInItsDecayTime) {
   }
 }
 
-TEST_F(ResonatorTest, NewTuningKeepsTheRinging) {
-  Resonator mode{};
-  mode.set(200.0f, 1.0f, 1.0f);
-  mode.process(1.0f);
-  for (int i = 0; i < 100; ++i) mode.process(0.0f);
-  float y1 = mode.y1, y2 = mode.y2;
-  mode.set(800.0f, 0.2f, 0.5f);
-  EXPECT_EQ(mode.y1, y1);
-  EXPECT_EQ(mode.y2, y2);
-  EXPECT_NE(mode.process(0.0f), 0.0f);
+// Peak of a resonator's free ring over its next `frames` samples, on a copy.
+float freeRingPeak(Resonator resonator, int frames) {
+  float peak = 0.0f;
+  for (int n = 0; n < frames; ++n) peak = std::max(peak, std::fabs(resonator.process(0.0f)));
+  return peak;
+}
+
+TEST_F(ResonatorTest, NewTuningKeepsTheRingsLevelAndItsCurrentSample) {
+  // Long decays, so the ring's peak over one period of either tuning is its level.
+  struct Case {
+    float fromHz, toHz, fromSeconds, toSeconds;
+  };
+  for (Case c : {Case{3000, 200, 10, 10}, Case{200, 3000, 10, 10}, Case{800, 100, 10, 5},
+                 Case{9000, 20, 20, 20}, Case{60, 61, 10, 10}}) {
+    Resonator mode{};
+    mode.set(c.fromHz, c.fromSeconds, 1.0f);
+    mode.process(1.0f);
+    for (int i = 0; i < 1000; ++i) mode.process(0.0f);
+    const float last = mode.y1;
+    const float level = freeRingPeak(mode, static_cast<int>(48000.0f / c.fromHz) + 1);
+    mode.set(c.toHz, c.toSeconds, 0.5f);
+    EXPECT_EQ(mode.y1, last);
+    EXPECT_NEAR(freeRingPeak(mode, static_cast<int>(48000.0f / c.toHz) + 1), level, 0.04f * level)
+        << c.fromHz << " Hz to " << c.toHz << " Hz";
+    // the next sample moves on from the last as a sine of the new tuning can
+    float step = std::fabs(mode.process(0.0f) - last);
+    EXPECT_LT(step, 1.1f * level * 2.0f * PI * std::max(c.fromHz, c.toHz) / 48000.0f) << c.fromHz;
+  }
 }
 
 TEST_F(ResonatorTest, FrequencyIsHeldBetweenTwentyHertzAndFortyFivePercentOfTheRate) {

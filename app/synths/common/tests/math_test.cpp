@@ -98,6 +98,18 @@ TEST_F(SineTest, TableEndsWithAGuardAtZero) {
   EXPECT_EQ(sinTable[3 * SINE_TABLE_SIZE / 4], -1.0f);
 }
 
+TEST_F(SineTest, PhasesJustBelowAWholeNumberReadTheTableStartNotPastItsEnd) {
+  // fract rounds these phases up to exactly 1, the table's end again. A NaN in
+  // the guard shows any read at the end: there only a share of 0 would hide it.
+  const float guard = sinTable[SINE_TABLE_SIZE];
+  sinTable[SINE_TABLE_SIZE] = NAN;
+  for (float phase : {-1e-9f, -1e-30f, -2.9e-8f}) {
+    ASSERT_EQ(fract(phase), 1.0f) << phase;
+    EXPECT_EQ(sin01(phase), 0.0f) << phase;
+  }
+  sinTable[SINE_TABLE_SIZE] = guard;
+}
+
 TEST_F(SineTest, CosineAndTangentFollowFromTheSine) {
   EXPECT_EQ(cos01(0.0f), 1.0f);
   EXPECT_EQ(cos01(0.5f), -1.0f);

@@ -1,4 +1,7 @@
 // What a hit sets up in a pad's voice.
+#include <cmath>
+#include <utility>
+
 #include "engine_fixture.h"
 
 namespace kelo::testing {
@@ -128,18 +131,69 @@ TEST_F(HitTest, BellUpperModesAreHeldBelowNyquistNotDropped) {
   }
 }
 
-TEST_F(HitTest, RetriggerKeepsTheRingingResonatorState) {
+// Peak of a resonator's free ring over its next `frames` samples, on a copy.
+float freeRingPeak(Resonator mode, int frames) {
+  float peak = 0.0f;
+  for (int i = 0; i < frames; ++i) peak = std::fmax(peak, std::fabs(mode.process(0.0f)));
+  return peak;
+}
+
+TEST_F(HitTest, RetriggerContinuesTheRingAtItsLevel) {
   params[P_k1Model] = M_CONGA;
   hit(0, 1.0f);
   renderLeft(300);
-  float y1 = drums[0].modes[0].y1;
-  float y2 = drums[0].modes[0].y2;
-  ASSERT_NE(y1, 0.0f);
+  const Resonator before = drums[0].modes[0];
+  ASSERT_NE(before.y1, 0.0f);
+  const int period = static_cast<int>(sampleRate / drums[0].baseHz) + 1;
   hit(0, 1.0f);
-  EXPECT_EQ(drums[0].modes[0].y1, y1);
-  EXPECT_EQ(drums[0].modes[0].y2, y2);
+  const Resonator& after = drums[0].modes[0];
+  EXPECT_EQ(after.y1, before.y1);
+  EXPECT_NEAR(freeRingPeak(after, period), freeRingPeak(before, period),
+              0.01f * freeRingPeak(before, period));
   EXPECT_EQ(drums[0].time, 0.0f);
   EXPECT_FLOAT_EQ(drums[0].exciter, 1.0f + drums[0].snap);
+}
+
+// Peak of pad 1's voice over half a second after key `second`, struck `gap`
+// frames after key `first` (−1: none) in pitch key mode; `second` −1 lets the
+// first ring on alone instead.
+float peakAfterSecondKey(int model, int first, int second, int gap) {
+  resetEngine();
+  params[P_keyMode] = 1;
+  params[P_k1Model] = static_cast<float>(model);
+  float left[BLOCK_SIZE], right[BLOCK_SIZE], send[BLOCK_SIZE];
+  auto renderVoice = [&](int frames) {
+    float peak = 0.0f;
+    for (int done = 0; done < frames; done += BLOCK_SIZE) {
+      for (int i = 0; i < BLOCK_SIZE; ++i) left[i] = right[i] = send[i] = 0.0f;
+      renderDrums(left, right, send, BLOCK_SIZE);
+      for (float v : left) peak = std::fmax(peak, std::fabs(v));
+    }
+    return peak;
+  };
+  if (first >= 0) {
+    noteOn(first, 1.0f);
+    renderVoice(gap);
+  }
+  if (second >= 0) noteOn(second, 1.0f);
+  return renderVoice(24000);
+}
+
+TEST_F(HitTest, AStrikeAtAnotherPitchAddsTheRingAtItsOwnLevel) {
+  // A new pitch retunes the ringing modes: the ring goes on at the level it
+  // had, so the two notes together are about as loud as each alone added up
+  // (a ring retuned lower passes the voice's smoothing a little more freely,
+  // and the noise of the strikes differs: hence the margin).
+  for (int model : {M_KICK, M_CONGA, M_TABLA, M_BELL, M_TAIKO, M_UDU, M_TRIANGLE}) {
+    for (auto [first, second] : {std::pair{96, 24}, std::pair{72, 36}, std::pair{24, 96}}) {
+      const int gap = 2400;
+      float both = peakAfterSecondKey(model, first, second, gap);
+      float secondAlone = peakAfterSecondKey(model, -1, second, gap);
+      float ringAlone = peakAfterSecondKey(model, first, -1, gap);
+      EXPECT_LE(both, 1.2f * (secondAlone + ringAlone))
+          << "model " << model << ", key " << first << " then " << second;
+    }
+  }
 }
 
 TEST_F(HitTest, SpecialModelsSetTheirOwnLayers) {

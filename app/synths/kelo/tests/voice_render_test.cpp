@@ -1,4 +1,5 @@
 // How a voice sounds: sample playback, panning, ending.
+#include <algorithm>
 #include <cmath>
 
 #include "engine_fixture.h"
@@ -95,6 +96,135 @@ TEST_F(VoiceRenderTest, EverySynthesizedModelSoundsStaysFiniteAndEnds) {
     EXPECT_FALSE(drums[0].active) << "model " << model << " never ended";
     EXPECT_GT(peak, 0.05f) << "model " << model;
     EXPECT_LT(peak, 2.0f) << "model " << model;
+  }
+}
+
+// Frames until pad 1's voice ends, rendered in calls of `call` frames.
+long framesUntilTheVoiceEnds(int model, int call) {
+  resetEngine();
+  params[P_k1Model] = static_cast<float>(model);
+  hit(0, 1.0f);
+  float left[BLOCK_SIZE], right[BLOCK_SIZE], send[BLOCK_SIZE];
+  long frames = 0;
+  while (drums[0].active && frames < 48000L * 20) {
+    renderDrums(left, right, send, call);
+    frames += call;
+  }
+  return frames;
+}
+
+TEST_F(VoiceRenderTest, AVoiceLastsAsLongWhateverTheSizesOfTheCallsThatRenderIt) {
+  // A one-frame call landing on a zero crossing is no sign that a voice has
+  // gone quiet: noisy and low voices cross zero all the time.
+  for (int model : {M_KICK, M_SNARE, M_TOM, M_HAT, M_CYMBAL, M_SHAKER, M_CLAP, M_TAIKO}) {
+    long whole = framesUntilTheVoiceEnds(model, BLOCK_SIZE);
+    for (int call : {1, 3, 7}) {
+      EXPECT_NEAR(framesUntilTheVoiceEnds(model, call), whole, BLOCK_SIZE)
+          << "model " << model << " in calls of " << call;
+    }
+  }
+}
+
+// Peak of voice `slot` alone, from `voice` on, over frames [skip, skip + frames)
+// of its continuation; leaves the engine as it found it.
+float continuationPeak(const Drum& voice, int slot, u32 noise, int skip, int frames) {
+  Drum saved[SLOTS];
+  for (int s = 0; s < SLOTS; ++s) saved[s] = drums[s];
+  const u32 savedNoise = randomState;
+  for (Drum& other : drums) other.active = false;
+  drums[slot] = voice;
+  randomState = noise;
+  std::vector<float> left(skip + frames), right(skip + frames), send(skip + frames);
+  renderDrums(left.data(), right.data(), send.data(), skip + frames);
+  float peak = 0.0f;
+  for (int i = skip; i < skip + frames; ++i) peak = std::fmax(peak, std::fabs(left[i]));
+  for (int s = 0; s < SLOTS; ++s) drums[s] = saved[s];
+  randomState = savedNoise;
+  return peak;
+}
+
+TEST_F(VoiceRenderTest, NoVoiceOfTheRhythmEndsWhileItsTailIsStillAudible) {
+  // The player renders the voices in chunks down to one frame. Whenever a
+  // voice ends in a render call, the same voice rendered on alone from the
+  // call's start must be silent after the call.
+  noteOn(RHYTHM_KEY, 1.0f);
+  int ended = 0;
+  for (long done = 0; done < 48000L * 30; done += BLOCK_SIZE) {
+    Drum before[SLOTS];
+    for (int s = 0; s < SLOTS; ++s) before[s] = drums[s];
+    const u32 noise = randomState;
+    render(0, BLOCK_SIZE);
+    for (int slot = 0; slot < SLOTS; ++slot) {
+      if (!before[slot].active || drums[slot].active) continue;
+      ++ended;
+      float tail = continuationPeak(before[slot], slot, noise, BLOCK_SIZE, 960);
+      EXPECT_LT(tail, 1e-4f) << "pad " << slot + 1 << " ended at frame " << done;
+    }
+  }
+  EXPECT_GT(ended, 20);
+}
+
+// The voices' left output over `frames` frames, in chunks of up to a block.
+std::vector<float> renderVoices(int frames) {
+  std::vector<float> out;
+  float left[BLOCK_SIZE], right[BLOCK_SIZE], send[BLOCK_SIZE];
+  for (int done = 0; done < frames; done += BLOCK_SIZE) {
+    int n = std::min(BLOCK_SIZE, frames - done);
+    for (int i = 0; i < n; ++i) left[i] = right[i] = send[i] = 0.0f;
+    renderDrums(left, right, send, n);
+    out.insert(out.end(), left, left + n);
+  }
+  return out;
+}
+
+// Largest step between neighbouring samples of `samples`, from `before` on.
+float largestStep(const std::vector<float>& samples, float before) {
+  float step = 0.0f;
+  for (float v : samples) {
+    step = std::fmax(step, std::fabs(v - before));
+    before = v;
+  }
+  return step;
+}
+
+// Pad 1 with a soft strike (no snap, no noise), so the tone layer's own start
+// is what a step shows; pad 2 silent, in pad 1's choke group.
+void softPad(int model, float decay) {
+  resetEngine();
+  params[P_k1Model] = static_cast<float>(model);
+  params[P_k1Snap] = 0.0f;
+  params[P_k1Noise] = 0.0f;
+  params[P_k1Decay] = decay;
+  params[P_k1Choke] = 1;
+  params[P_k2Choke] = 1;
+  params[P_k2Level] = 0.0f;
+}
+
+TEST_F(VoiceRenderTest, ARestartOrAChokeStepsNoMoreThanTwiceAsFarAsAFreshHit) {
+  // A restarted tone starts again at phase 0 and a choke cuts the voice: the
+  // step to the new sound must fade in instead of jumping there.
+  const int oneMs = 48;
+  for (int model : {M_KICK, M_TOM, M_TAIKO, M_UDU, M_BELL}) {
+    for (float decay : {0.4f, 1.5f}) {
+      softPad(model, decay);
+      hit(0, 0.75f);
+      const float fresh = largestStep(renderVoices(oneMs), 0.0f);
+      for (int gap : {480, 960, 1440, 2100}) {  // a roll's repeats, 10 to 45 ms apart
+        softPad(model, decay);
+        hit(0, 1.0f);
+        float last = renderVoices(gap).back();
+        hit(0, 0.75f);
+        EXPECT_LE(largestStep(renderVoices(oneMs), last), 2.0f * fresh)
+            << "model " << model << " decay " << decay << " restarted after " << gap;
+
+        softPad(model, decay);
+        hit(0, 0.75f);
+        last = renderVoices(gap).back();
+        hit(1, 1.0f);  // chokes pad 1
+        EXPECT_LE(largestStep(renderVoices(oneMs), last), 2.0f * fresh)
+            << "model " << model << " decay " << decay << " choked after " << gap;
+      }
+    }
   }
 }
 
