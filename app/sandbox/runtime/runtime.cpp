@@ -19,11 +19,18 @@ constexpr uint64_t MAX_MEMORY_PAGES = 65536;
 
 // Linear memories come straight from the system: zeroed, page-aligned, taken
 // and given back whole (the heap would keep a freed 6 MiB block for itself).
+// Where the system can, it fills in every page in the one call: a page fault
+// per page costs far more (about twice the time to create an instance here).
 void* reserveZeroed(size_t bytes) {
 #if defined(_WIN32)
   return std::calloc(bytes, 1);
 #else
-  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+#if defined(MAP_POPULATE)
+  constexpr int POPULATE = MAP_POPULATE;
+#else
+  constexpr int POPULATE = 0;
+#endif
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | POPULATE, -1, 0);
   return data == MAP_FAILED ? nullptr : data;
 #endif
 }
@@ -31,7 +38,8 @@ void* reserveZeroed(size_t bytes) {
 // Writes one byte of every page of [data, data + bytes): the system commits
 // the memory now, while the instance is created, instead of page by page on
 // the audio thread the first time a block (a pad recording, a far reverb line)
-// is touched.
+// is touched. After a populated mapping this only confirms it (filling in is
+// not guaranteed: under memory pressure the system may leave pages out).
 void commit(uint8_t* data, size_t bytes) {
 #if !defined(_WIN32)
   const long pageSize = sysconf(_SC_PAGESIZE);
