@@ -14,7 +14,18 @@
 
 namespace kelo::sandbox {
 
-#if defined(__GNUC__) || defined(__clang__)
+// Sanitizers follow jumps only through the library's setjmp and longjmp: their
+// builds take those (below), every other build the compiler's own.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KELO_SANDBOX_LIBRARY_JUMPS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KELO_SANDBOX_LIBRARY_JUMPS 1
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(KELO_SANDBOX_LIBRARY_JUMPS)
 // The compiler's own jump buffer: frame, stack pointer and resume address.
 // Entering a guard costs a few stores instead of a library call that saves
 // every register; the compiler reloads what the guarded function needs after
