@@ -12,6 +12,7 @@ class BuildEngine : public BenchEngine {
  public:
   BuildEngine(float rate, bool flush) : engine(rate, flush) {}
   void setParam(int index, float value) override { engine.setParam(index, value); }
+  void setTempo(float bpm) override { engine.setTempo(bpm); }
   void noteOn(int note, float velocity) override { engine.noteOn(note, velocity); }
   void render(int frames, float* left, float* right) override { engine.render(frames, left, right); }
   int generatePattern(int bars, int variation) override { return engine.generatePattern(bars, variation); }

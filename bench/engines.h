@@ -12,6 +12,7 @@ class BenchEngine {
  public:
   virtual ~BenchEngine() = default;
   virtual void setParam(int index, float value) = 0;
+  virtual void setTempo(float bpm) = 0;
   virtual void noteOn(int note, float velocity) = 0;
   virtual void render(int frames, float* left, float* right) = 0;  // frames ≤ 128
   // generatePattern; the hits (time in steps, slot, velocity) follow the count.

@@ -22,20 +22,23 @@ struct Config {
   double seconds = 20;  // audio per case (idle: ten times as much)
   int repeats = 3;      // best of
   bool check = false;   // exit status 1 when a goal is missed
+  std::string only;     // when set: only the cases whose name contains it, no summary
 };
 
 const char USAGE[] =
-    "Usage: bench [--seconds N] [--repeats N] [--check]\n"
+    "Usage: bench [--seconds N] [--repeats N] [--check] [--only TEXT]\n"
     "Real-time factors of the sandboxed and the native engine, side by side.\n"
     "  --seconds N   seconds of audio per case (default 20; idle renders ten times as much)\n"
     "  --repeats N   measurements per case, the fastest counts (default 3)\n"
-    "  --check       exit with status 1 when a goal is missed\n";
+    "  --check       exit with status 1 when a goal is missed\n"
+    "  --only TEXT   measure only the cases whose name contains TEXT (for profiling)\n";
 
 // Goals for the plug-in's engine.
-constexpr double STRESS_GOAL = 120;  // × real time, sandbox
-constexpr double RATIO_GOAL = 1.35;  // sandbox cost / native cost, stress
-constexpr double IDLE_GOAL = 5000;   // × real time, sandbox
-constexpr double RHYTHM_GOAL = 10;   // % the player adds over the same hits as notes
+constexpr double STRESS_GOAL = 120;   // × real time, sandbox
+constexpr double TYPICAL_GOAL = 150;  // × real time, sandbox
+constexpr double IDLE_GOAL = 5000;    // × real time, sandbox
+constexpr double RATIO_GOAL = 1.2;    // sandbox cost / native cost, every case
+constexpr double RHYTHM_GOAL = 10;    // % the player adds over the same hits as notes
 
 bool parseConfig(int argc, char** argv, Config& config) {
   for (int i = 1; i < argc; ++i) {
@@ -45,6 +48,8 @@ bool parseConfig(int argc, char** argv, Config& config) {
       std::exit(0);
     } else if (arg == "--check") {
       config.check = true;
+    } else if (arg == "--only" && i + 1 < argc) {
+      config.only = argv[++i];
     } else if ((arg == "--seconds" || arg == "--repeats") && i + 1 < argc) {
       char* end;
       double value = std::strtod(argv[++i], &end);
@@ -98,12 +103,16 @@ double bestPatternSeconds(Build build, int calls, int repeats) {
 
 struct Row {
   std::string name;
-  double sandbox, native;  // CPU seconds per audio second
+  double sandbox = 0, native = 0;  // CPU seconds per audio second
 };
 
 // Best (smallest) CPU seconds per second of audio for both builds. The builds take
 // turns, so a busy moment of the machine hits both alike.
 Row measureCase(const Scenario& scenario, int repeats) {
+  if (scenario.frames <= 0) {
+    std::fprintf(stderr, "bench: case '%s' has nothing to render\n", scenario.name.c_str());
+    std::exit(2);
+  }
   double best[2] = {-1, -1};
   for (int r = 0; r < repeats; ++r) {
     for (Build build : {Build::SANDBOX, Build::NATIVE}) {
@@ -122,20 +131,62 @@ Row measureCase(const Scenario& scenario, int repeats) {
   return {scenario.name, std::max(best[0], 1e-9) / audio, std::max(best[1], 1e-9) / audio};
 }
 
+// The mean cost of several rows of equal length, as one row.
+Row combined(const std::string& name, const std::vector<Row>& rows) {
+  Row result{name};
+  for (const Row& row : rows) {
+    result.sandbox += row.sandbox / rows.size();
+    result.native += row.native / rows.size();
+  }
+  return result;
+}
+
 void printRow(const Row& row) {
-  std::printf("%-26s %12.0f× %12.0f× %10.2f\n", row.name.c_str(), 1 / row.sandbox, 1 / row.native,
+  std::printf("%-34s %11.0f× %11.0f× %10.2f\n", row.name.c_str(), 1 / row.sandbox, 1 / row.native,
               row.sandbox / row.native);
+  std::fflush(stdout);
 }
 
-void printStage(const char* name, double sandbox, double native) {
-  std::printf("  %-24s %8.3f%% %9.3f%%\n", name, 100 * sandbox, 100 * native);
+Row measureAndPrint(const Scenario& scenario, int repeats) {
+  Row row = measureCase(scenario, repeats);
+  printRow(row);
+  return row;
 }
 
-bool goal(const char* text, double value, double limit, bool atLeast) {
+// The three stage rows of a case (voices; + drive, glue, EQ; everything).
+struct StageRows {
+  Row voices, effects, all;
+};
+
+void printStages(const char* title, const StageRows& stress, const StageRows& typical) {
+  std::printf("\n%s\n", title);
+  std::printf("  %-20s %10s %10s %6s   %10s %10s %6s\n", "stage", "stress:", "", "", "typical:", "", "");
+  std::printf("  %-20s %10s %10s %6s   %10s %10s %6s\n", "", "sandbox", "native", "ratio", "sandbox",
+              "native", "ratio");
+  auto line = [](const char* name, double sandboxA, double nativeA, double sandboxB, double nativeB) {
+    std::printf("  %-20s %9.3f%% %9.3f%% %6.2f   %9.3f%% %9.3f%% %6.2f\n", name, 100 * sandboxA, 100 * nativeA,
+                sandboxA / nativeA, 100 * sandboxB, 100 * nativeB, sandboxB / nativeB);
+  };
+  line("voices", stress.voices.sandbox, stress.voices.native, typical.voices.sandbox, typical.voices.native);
+  line("drive + glue + EQ", stress.effects.sandbox - stress.voices.sandbox,
+       stress.effects.native - stress.voices.native, typical.effects.sandbox - typical.voices.sandbox,
+       typical.effects.native - typical.voices.native);
+  line("reverb", stress.all.sandbox - stress.effects.sandbox, stress.all.native - stress.effects.native,
+       typical.all.sandbox - typical.effects.sandbox, typical.all.native - typical.effects.native);
+  line("total", stress.all.sandbox, stress.all.native, typical.all.sandbox, typical.all.native);
+}
+
+bool goal(const std::string& text, double value, double limit, bool atLeast) {
   bool met = atLeast ? value >= limit : value <= limit;
-  std::printf("  %-36s %10.2f  (goal %s %g) %s\n", text, value, atLeast ? "≥" : "≤", limit,
+  std::printf("  %-40s %10.2f  (goal %s %g) %s\n", text.c_str(), value, atLeast ? "≥" : "≤", limit,
               met ? "met" : "MISSED");
   return met;
+}
+
+std::vector<Scenario> typicalScenarios(double seconds, Stages stages) {
+  std::vector<Scenario> scenarios;
+  for (const char* program : TYPICAL_PROGRAMS) scenarios.push_back(programRhythmScenario(seconds, program, stages));
+  return scenarios;
 }
 
 }  // namespace
@@ -146,57 +197,80 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  std::vector<Scenario> scenarios = {
-      idleScenario(10 * config.seconds),
-      kickScenario(config.seconds),
-      stressScenario(config.seconds, StressStages::ALL),
-      tailScenario(config.seconds, true),
-      tailScenario(config.seconds, false),
-      stressScenario(config.seconds, StressStages::VOICES),
-      stressScenario(config.seconds, StressStages::VOICES_AND_DRIVE_GLUE_EQ),
-      rhythmScenario(config.seconds, false),
-      rhythmScenario(config.seconds, true),
-  };
+  const double seconds = config.seconds;
 
-  std::printf("Kelo engine: %d Hz, %d-frame blocks, %g s of audio per case, best of %d\n",
-              SAMPLE_RATE, BLOCK, config.seconds, config.repeats);
-  std::printf("Real-time factor = seconds of audio per CPU second.\n\n");
-  std::printf("%-26s %13s %13s %10s\n", "case", "sandbox", "native", "cost ratio");
-  std::vector<Row> rows;
-  for (const Scenario& scenario : scenarios) {
-    rows.push_back(measureCase(scenario, config.repeats));
-    printRow(rows.back());
-    std::fflush(stdout);
+  std::printf("Kelo engine: %d Hz, %d-frame blocks, %g s of audio per case, best of %d\n", SAMPLE_RATE,
+              BLOCK, seconds, config.repeats);
+  std::printf("Real-time factor = seconds of audio per CPU second; cost ratio = sandbox CPU / native CPU.\n\n");
+  std::printf("%-34s %12s %12s %10s\n", "case", "sandbox", "native", "cost ratio");
+
+  if (!config.only.empty()) {
+    std::vector<Scenario> all = {idleScenario(10 * seconds), kickScenario(seconds),
+                                 stressScenario(seconds, Stages::ALL), tailScenario(seconds, true),
+                                 tailScenario(seconds, false), stressScenario(seconds, Stages::VOICES),
+                                 stressScenario(seconds, Stages::VOICES_AND_DRIVE_GLUE_EQ),
+                                 rhythmScenario(seconds, false), rhythmScenario(seconds, true)};
+    for (Stages stages : {Stages::ALL, Stages::VOICES, Stages::VOICES_AND_DRIVE_GLUE_EQ}) {
+      for (Scenario& s : typicalScenarios(seconds, stages)) all.push_back(std::move(s));
+    }
+    for (const Scenario& scenario : all) {
+      if (scenario.name.find(config.only) != std::string::npos) measureAndPrint(scenario, config.repeats);
+    }
+    return 0;
   }
-  const Row& idle = rows[0];
-  const Row& stress = rows[2];
-  const Row& voices = rows[5];
-  const Row& effects = rows[6];
 
-  std::printf("\nStress split by stage (share of one core at real time):\n");
-  std::printf("  %-24s %9s %10s\n", "stage", "sandbox", "native");
-  printStage("voices", voices.sandbox, voices.native);
-  printStage("drive + glue + EQ", effects.sandbox - voices.sandbox, effects.native - voices.native);
-  printStage("reverb", stress.sandbox - effects.sandbox, stress.native - effects.native);
-  printStage("total", stress.sandbox, stress.native);
+  const Row idle = measureAndPrint(idleScenario(10 * seconds), config.repeats);
+  const Row kick = measureAndPrint(kickScenario(seconds), config.repeats);
+  StageRows stress;
+  stress.all = measureAndPrint(stressScenario(seconds, Stages::ALL), config.repeats);
+  const Row tail = measureAndPrint(tailScenario(seconds, true), config.repeats);
+  measureAndPrint(tailScenario(seconds, false), config.repeats);
+  const Row rhythm = measureAndPrint(rhythmScenario(seconds, false), config.repeats);
+  const Row rhythmNotes = measureAndPrint(rhythmScenario(seconds, true), config.repeats);
 
-  const Row& rhythm = rows[7];
-  const Row& rhythmNotes = rows[8];
+  // The typical case: each program's row, then all of them as one.
+  StageRows typical;
+  auto programRows = [&](Stages stages) {
+    std::vector<Row> rows;
+    for (const Scenario& scenario : typicalScenarios(seconds, stages)) {
+      Row row = measureCase(scenario, config.repeats);
+      row.name = "  " + row.name;
+      printRow(row);
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  typical.all = combined("typical (the three above)", programRows(Stages::ALL));
+  printRow(typical.all);
+
+  std::printf("\nStage cases, for the split below:\n");
+  stress.voices = measureAndPrint(stressScenario(seconds, Stages::VOICES), config.repeats);
+  stress.effects = measureAndPrint(stressScenario(seconds, Stages::VOICES_AND_DRIVE_GLUE_EQ), config.repeats);
+  typical.voices = combined("typical, voices only", programRows(Stages::VOICES));
+  typical.effects = combined("typical, + drive/glue/EQ", programRows(Stages::VOICES_AND_DRIVE_GLUE_EQ));
+
+  printStages("Split by stage (share of one core at real time; the differences between the stage cases):",
+              stress, typical);
+
   std::printf("\nRhythm: the player against the same hits played as notes:\n");
-  std::printf("  %-24s %8.1f%% %9.1f%%\n", "extra cost of the player", 
+  std::printf("  %-24s %8.1f%% %9.1f%%\n", "extra cost of the player",
               100 * (rhythm.sandbox / rhythmNotes.sandbox - 1), 100 * (rhythm.native / rhythmNotes.native - 1));
   const int patternCalls = 200;
   double patternSandbox = bestPatternSeconds(Build::SANDBOX, patternCalls, config.repeats);
   double patternNative = bestPatternSeconds(Build::NATIVE, patternCalls, config.repeats);
-  std::printf("  %-24s %7.0f µs %8.0f µs\n", "generatePattern(32 bars)",
-              1e6 * patternSandbox / patternCalls, 1e6 * patternNative / patternCalls);
+  std::printf("  %-24s %7.0f µs %8.0f µs\n", "generatePattern(32 bars)", 1e6 * patternSandbox / patternCalls,
+              1e6 * patternNative / patternCalls);
 
   std::printf("\nGoals:\n");
-  bool met = goal("stress, sandbox (× real time)", 1 / stress.sandbox, STRESS_GOAL, true);
-  met =
-      goal("stress, sandbox/native cost", stress.sandbox / stress.native, RATIO_GOAL, false) && met;
+  bool met = goal("stress, sandbox (× real time)", 1 / stress.all.sandbox, STRESS_GOAL, true);
+  met = goal("typical, sandbox (× real time)", 1 / typical.all.sandbox, TYPICAL_GOAL, true) && met;
   met = goal("idle, sandbox (× real time)", 1 / idle.sandbox, IDLE_GOAL, true) && met;
-  met = goal("rhythm player's extra cost, sandbox (%)",
-             100 * (rhythm.sandbox / rhythmNotes.sandbox - 1), RHYTHM_GOAL, false) && met;
+  for (const Row* row : std::vector<const Row*>{&idle, &kick, &stress.all, &tail, &rhythm, &typical.all}) {
+    std::string name = row->name.substr(0, row->name.find(" ("));
+    met = goal(name + ", sandbox/native cost", row->sandbox / row->native, RATIO_GOAL, false) && met;
+  }
+  met = goal("rhythm player's extra cost, sandbox (%)", 100 * (rhythm.sandbox / rhythmNotes.sandbox - 1),
+             RHYTHM_GOAL, false) &&
+        met;
   return config.check && !met ? 1 : 0;
 }

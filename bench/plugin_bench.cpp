@@ -1,8 +1,9 @@
 // plugin_bench: what the plug-in shell costs on top of the engine. The stress
-// scenario of the engine benchmark (bench/scenarios.cpp) is rendered by the
-// sandboxed engine alone and by the built plug-in through our host harness
-// (VST3 and CLAP, host blocks of 128 and 512 frames, the hits as MIDI note-ons);
-// then the time to load an instance and the memory each one takes.
+// and the typical cases of the engine benchmark (bench/scenarios.cpp) are
+// rendered by the sandboxed engine alone and by the built plug-in through our
+// host harness (VST3 and CLAP, host blocks of 128 and 512 frames, the hits and
+// the rhythm key as MIDI note-ons, the settings as host values); then the time
+// to load an instance and the memory each one takes.
 // A program, not a test: nothing here is asserted by the test suite.
 //
 //   plugin_bench [--seconds S] [--repeats N]
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host_form.hpp"
 #include "kelo_constants.h"
 #include "plugin_host.h"
 #include "scenarios.h"
@@ -27,7 +29,7 @@ namespace {
 using kelo::bench::Scenario;
 using kelo::hosts::PluginHost;
 
-constexpr int HOST_SIDE = 5;
+constexpr int HOST_SIDE = kelo::HOST_SIDE_COUNT;
 
 double cpuSeconds() {
   timespec now;
@@ -43,7 +45,9 @@ std::unique_ptr<PluginHost> openFormat(const std::string& format, int block) {
 // CPU seconds of the process calls that render the scenario (set-up excluded).
 double pluginCpuSeconds(const std::string& format, const Scenario& s, int block) {
   auto host = openFormat(format, block);
-  for (const auto& setting : s.settings) host->setValue(HOST_SIDE + setting.index, setting.value);
+  for (const auto& setting : s.settings) {
+    host->setValue(HOST_SIDE + setting.index, kelo::hostForm(setting.index, setting.value));
+  }
   std::vector<float> left(block), right(block);
   host->process(block, {}, nullptr, left.data(), right.data());  // applies the settings
 
@@ -126,16 +130,34 @@ int main(int argc, char** argv) {
                 format.c_str(), firstMs, eachMs, (after - before) / 1024.0 / INSTANCES, INSTANCES);
   }
 
-  // 2. Process cost under the stress scenario.
-  const Scenario stress = kelo::bench::stressScenario(seconds, kelo::bench::StressStages::ALL);
-  const double engine = best(repeats, [&] { return kelo::bench::measureCpuSeconds(kelo::bench::Build::SANDBOX, stress); });
-  std::printf("\n%s, %.0f s of audio, best of %d\n", stress.name.c_str(), seconds, repeats);
-  std::printf("  engine alone (128-frame calls)     %7.3f s CPU  %6.1fx real time\n", engine, seconds / engine);
-  for (const std::string format : {"VST3", "CLAP"}) {
-    for (int block : {128, 512}) {
-      const double plugin = best(repeats, [&] { return pluginCpuSeconds(format, stress, block); });
-      std::printf("  %-4s plug-in, %3d-frame blocks      %7.3f s CPU  %6.1fx real time  %+5.1f %% vs engine\n",
-                  format.c_str(), block, plugin, seconds / plugin, (plugin / engine - 1.0) * 100.0);
+  // 2. Process cost: each case (the typical one is its programs in turn, each
+  // from a fresh instance) by the engine alone and through each format.
+  struct Case {
+    const char* name;
+    std::vector<Scenario> parts;
+  };
+  std::vector<Case> cases = {{"stress", {kelo::bench::stressScenario(seconds, kelo::bench::Stages::ALL)}},
+                             {"typical (the programs of bench's typical case in turn)", {}}};
+  for (const char* program : kelo::bench::TYPICAL_PROGRAMS) {
+    cases[1].parts.push_back(kelo::bench::programRhythmScenario(seconds, program, kelo::bench::Stages::ALL));
+  }
+  for (const Case& c : cases) {
+    const double audio = seconds * c.parts.size();
+    double engine = 0;
+    for (const Scenario& part : c.parts) {
+      engine += best(repeats, [&] { return kelo::bench::measureCpuSeconds(kelo::bench::Build::SANDBOX, part); });
+    }
+    std::printf("\n%s, %.0f s of audio, best of %d\n", c.name, audio, repeats);
+    std::printf("  engine alone (128-frame calls)     %7.3f s CPU  %6.1fx real time\n", engine, audio / engine);
+    for (const std::string format : {"VST3", "CLAP"}) {
+      for (int block : {128, 512}) {
+        double plugin = 0;
+        for (const Scenario& part : c.parts) {
+          plugin += best(repeats, [&] { return pluginCpuSeconds(format, part, block); });
+        }
+        std::printf("  %-4s plug-in, %3d-frame blocks      %7.3f s CPU  %6.1fx real time  %+5.1f %% over the engine\n",
+                    format.c_str(), block, plugin, audio / plugin, (plugin / engine - 1.0) * 100.0);
+      }
     }
   }
   return 0;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "kelo_factory_programs.h"
 #include "kelo_params_table.h"
 
 namespace kelo::bench {
@@ -35,15 +37,15 @@ Scenario kickScenario(double seconds) {
   return s;
 }
 
-Scenario stressScenario(double seconds, StressStages stages) {
+Scenario stressScenario(double seconds, Stages stages) {
   static const char* NAMES[] = {"stress, voices only", "stress, + drive/glue/EQ", "stress"};
   Scenario s{NAMES[static_cast<int>(stages)], {}, {}, framesOf(seconds)};
-  bool effects = stages != StressStages::VOICES;
+  bool effects = stages != Stages::VOICES;
   s.settings = {{P_drDrive, effects ? 0.5f : 0.0f},
                 {P_glue, effects ? 0.5f : 0.0f},
                 {P_eqLow, effects ? 6.0f : 0.0f},
                 {P_eqHigh, effects ? -6.0f : 0.0f},
-                {P_rvLevel, stages == StressStages::ALL ? 0.8f : 0.0f}};
+                {P_rvLevel, stages == Stages::ALL ? 0.8f : 0.0f}};
   // Every pad on every sixteenth, each strike followed by two quick re-strikes
   // a third of a step apart, as a roll would play them.
   const int64_t step = std::llround(SAMPLE_RATE / BEATS_PER_SECOND / 4);
@@ -113,6 +115,25 @@ Scenario rhythmScenario(double seconds, bool asNotes) {
   return s;
 }
 
+Scenario programRhythmScenario(double seconds, const char* program, Stages stages) {
+  static const char* SUFFIXES[] = {", voices only", ", + drive/glue/EQ", ""};
+  const char* shortName = std::strrchr(program, ':');
+  shortName = shortName != nullptr ? shortName + 2 : program;
+  Scenario s{std::string(shortName) + SUFFIXES[static_cast<int>(stages)], {}, {}, 0};
+  for (int p = 0; p < FACTORY_PROGRAM_COUNT; ++p) {
+    if (std::strcmp(FACTORY_PROGRAM_NAMES[p], program) != 0) continue;
+    for (int i = 0; i < PARAM_COUNT; ++i) s.settings.push_back({i, FACTORY_PROGRAM_VALUES[p][i]});
+    s.frames = framesOf(seconds);
+  }
+  // The stages switched off as in the stress case: no drive, glue or EQ, then no reverb.
+  if (stages == Stages::VOICES) {
+    s.settings.insert(s.settings.end(), {{P_drDrive, 0.0f}, {P_glue, 0.0f}, {P_eqLow, 0.0f}, {P_eqHigh, 0.0f}});
+  }
+  if (stages != Stages::ALL) s.settings.push_back({P_rvLevel, 0.0f});
+  s.hits.push_back({0, RHYTHM_KEY, 1.0f});  // the program's rhythm, variation 1, held throughout
+  return s;
+}
+
 double measurePatternCpuSeconds(Build build, int calls) {
   std::unique_ptr<BenchEngine> engine = makeEngine(build, SAMPLE_RATE, true);
   for (int i = 0; i < PARAM_COUNT; ++i) engine->setParam(i, PARAM_DEFAULTS[i]);
@@ -127,6 +148,7 @@ double measureCpuSeconds(Build build, const Scenario& scenario) {
   std::unique_ptr<BenchEngine> engine = makeEngine(build, SAMPLE_RATE, scenario.flushDenormals);
   for (int i = 0; i < PARAM_COUNT; ++i) engine->setParam(i, PARAM_DEFAULTS[i]);
   for (const Setting& setting : scenario.settings) engine->setParam(setting.index, setting.value);
+  engine->setTempo(scenario.tempo);
 
   float left[BLOCK], right[BLOCK];
   volatile float sink = 0;  // keeps the output live

@@ -27,23 +27,36 @@ struct Scenario {
   std::vector<Hit> hits;          // sorted by frame
   int64_t frames = 0;
   bool flushDenormals = true;
+  float tempo = 120.0f;
 };
 
 inline constexpr int SAMPLE_RATE = 48000;
 inline constexpr int BLOCK = 128;
 
-// The stress case with its master effects reduced to one stage set.
-enum class StressStages { VOICES, VOICES_AND_DRIVE_GLUE_EQ, ALL };
+// A case with its master effects reduced to the voices alone, the voices with
+// drive, glue and EQ, or everything (the reverb too): the differences are what
+// each stage costs.
+enum class Stages { VOICES, VOICES_AND_DRIVE_GLUE_EQ, ALL };
 
 Scenario idleScenario(double seconds);
 Scenario kickScenario(double seconds);
-Scenario stressScenario(double seconds, StressStages stages);
+Scenario stressScenario(double seconds, Stages stages);
 Scenario tailScenario(double seconds, bool flushDenormals);
 
 // Every lane busy on every sixteenth with rolls, swing, humanize and fills: the
 // rhythm player run by its key for the whole length, or (asNotes) the same hits
 // as its pattern lists them, played as notes with the player off.
 Scenario rhythmScenario(double seconds, bool asNotes);
+
+// The factory programs of the typical case: each one's own rhythm, as a user
+// plays it.
+inline const char* const TYPICAL_PROGRAMS[] = {"Electronic: Warehouse", "Hip-hop & trap: Atlanta Trap",
+                                               "Tribal: Taiko Thunder"};
+
+// A factory program (by its full name, "Category: Name") with its rhythm key
+// held from the start at 120 bpm: the rhythm player plays the program's groove
+// on its kit through its effects. An unknown name gives a case without frames.
+Scenario programRhythmScenario(double seconds, const char* program, Stages stages);
 
 // CPU seconds of `calls` generatePattern(32, v) calls (v cycling 0 … 7) with
 // every lane busy, on a fresh engine.

@@ -1,9 +1,13 @@
 # Checks a linked engine module (cmake -P): no imports, one fixed memory of
 # PAGES pages exported as "memory", and every name in EXPORTS exported.
-# (SIMD needs no check here: wasm2c 1.0.32 refuses such a module.)
-# Arguments: -DOBJDUMP=wasm-objdump -DMODULE=file.wasm -DPAGES=n -DEXPORTS=a;b;c
+# Arguments: -DNODE=node -DOBJDUMP=wasm-objdump (wabt's, run under node)
+#            -DMODULE=file.wasm -DPAGES=n -DEXPORTS=a;b;c
 
-execute_process(COMMAND ${OBJDUMP} -x ${MODULE} OUTPUT_VARIABLE details RESULT_VARIABLE result)
+# Through a file: node's writes to a pipe can fail on a large output.
+set(details_file ${MODULE}.objdump)
+execute_process(COMMAND ${NODE} ${OBJDUMP} -x ${MODULE} OUTPUT_FILE ${details_file} RESULT_VARIABLE result)
+file(READ ${details_file} details)
+file(REMOVE ${details_file})
 if(NOT result EQUAL 0)
   file(REMOVE ${MODULE})
   message(FATAL_ERROR "${MODULE}: wasm-objdump failed")

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "denormal_flush.h"
@@ -15,12 +14,10 @@ namespace {
 constexpr uint32_t FLOAT_BYTES = sizeof(float);
 constexpr const char* BAD_POINTER = "pointer outside memory";
 
-std::once_flag moduleInitialized;
-
 }  // namespace
 
 struct EngineInstance::Impl {
-  Z_engine_instance_t module{};  // zeroed: freeing a half-built instance is safe
+  w2c_engine module{};  // zeroed: freeing a half-built instance is safe
   bool instantiated = false;
   bool flushDenormals = true;
   std::atomic<bool> isFaulted{false};
@@ -34,7 +31,7 @@ struct EngineInstance::Impl {
   int padLengths[PAD_COUNT] = {};
 
   ~Impl() {
-    if (instantiated) Z_engine_free(&module);
+    if (instantiated) wasm2c_engine_free(&module);
   }
 
   // The first fault is the one reported. Only the calling thread faults the
@@ -59,7 +56,7 @@ struct EngineInstance::Impl {
   }
 
   float* floats(uint32_t address, uint64_t count) {
-    const wasm_rt_memory_t* memory = Z_engineZ_memory(&module);
+    const wasm_rt_memory_t* memory = w2c_engine_memory(&module);
     const uint64_t end = uint64_t{address} + count * FLOAT_BYTES;
     if (address % alignof(float) != 0 || end > memory->size) {
       fault(BAD_POINTER);
@@ -69,15 +66,14 @@ struct EngineInstance::Impl {
   }
 
   bool create(float sampleRate) {
-    std::call_once(moduleInitialized, [] { Z_engine_init_module(); });
-    const wasm_rt_trap_t trap = sandbox::runGuarded([this] { Z_engine_instantiate(&module); });
+    const wasm_rt_trap_t trap = sandbox::runGuarded([this] { wasm2c_engine_instantiate(&module); });
     if (trap != WASM_RT_TRAP_NONE) {
-      Z_engine_free(&module);  // whatever part was allocated
+      wasm2c_engine_free(&module);  // whatever part was allocated
       fault(wasm_rt_strerror(trap));
       return false;
     }
     instantiated = true;
-    if (!guarded([&] { Z_engineZ_init(&module, sampleRate, 0); })) return false;
+    if (!guarded([&] { w2c_engine_init(&module, sampleRate, 0); })) return false;
     return resolvePointers();
   }
 
@@ -88,13 +84,13 @@ struct EngineInstance::Impl {
     uint32_t padAddresses[PAD_COUNT] = {};
     uint32_t lengths[PAD_COUNT] = {};
     const bool ok = guarded([&] {
-      paramsAddress = Z_engineZ_paramsPtr(&module);
-      leftAddress = Z_engineZ_leftPtr(&module);
-      rightAddress = Z_engineZ_rightPtr(&module);
-      patternAddress = Z_engineZ_patternPtr(&module);
+      paramsAddress = w2c_engine_paramsPtr(&module);
+      leftAddress = w2c_engine_leftPtr(&module);
+      rightAddress = w2c_engine_rightPtr(&module);
+      patternAddress = w2c_engine_patternPtr(&module);
       for (int pad = 0; pad < PAD_COUNT; ++pad) {
-        padAddresses[pad] = Z_engineZ_dataPtr(&module, static_cast<uint32_t>(pad));
-        lengths[pad] = Z_engineZ_dataLength(&module, static_cast<uint32_t>(pad));
+        padAddresses[pad] = w2c_engine_dataPtr(&module, static_cast<uint32_t>(pad));
+        lengths[pad] = w2c_engine_dataLength(&module, static_cast<uint32_t>(pad));
       }
     });
     if (!ok) return false;
@@ -129,7 +125,7 @@ const char* EngineInstance::faultReason() const {
 
 void EngineInstance::init(float sampleRate) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_init(&impl->module, sampleRate, 0); });
+  impl->guarded([&] { w2c_engine_init(&impl->module, sampleRate, 0); });
 }
 
 float* EngineInstance::params() { return faulted() ? nullptr : impl->params; }
@@ -146,76 +142,76 @@ float EngineInstance::param(int index) const {
 
 void EngineInstance::setTempo(float bpm) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_setTempo(&impl->module, bpm); });
+  impl->guarded([&] { w2c_engine_setTempo(&impl->module, bpm); });
 }
 
 void EngineInstance::setBend(float value) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_setBend(&impl->module, value); });
+  impl->guarded([&] { w2c_engine_setBend(&impl->module, value); });
 }
 
 void EngineInstance::setModWheel(float value) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_setModWheel(&impl->module, value); });
+  impl->guarded([&] { w2c_engine_setModWheel(&impl->module, value); });
 }
 
 void EngineInstance::setAftertouch(float value) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_setAftertouch(&impl->module, value); });
+  impl->guarded([&] { w2c_engine_setAftertouch(&impl->module, value); });
 }
 
 void EngineInstance::noteOn(int note, float velocity) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_noteOn(&impl->module, static_cast<uint32_t>(note), velocity); });
+  impl->guarded([&] { w2c_engine_noteOn(&impl->module, static_cast<uint32_t>(note), velocity); });
 }
 
 void EngineInstance::noteOff(int note) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_noteOff(&impl->module, static_cast<uint32_t>(note)); });
+  impl->guarded([&] { w2c_engine_noteOff(&impl->module, static_cast<uint32_t>(note)); });
 }
 
 void EngineInstance::allOff() {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_allOff(&impl->module); });
+  impl->guarded([&] { w2c_engine_allOff(&impl->module); });
 }
 
 int EngineInstance::activeVoices() {
   if (faulted()) return 0;
   uint32_t count = 0;
-  if (!impl->guarded([&] { count = Z_engineZ_activeVoices(&impl->module); })) return 0;
+  if (!impl->guarded([&] { count = w2c_engine_activeVoices(&impl->module); })) return 0;
   return static_cast<int>(count);
 }
 
 void EngineInstance::setPlayOnce(int bars) {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_setPlayOnce(&impl->module, static_cast<uint32_t>(bars)); });
+  impl->guarded([&] { w2c_engine_setPlayOnce(&impl->module, static_cast<uint32_t>(bars)); });
 }
 
 bool EngineInstance::rhythmRunning() {
   if (faulted()) return false;
   uint32_t running = 0;
-  if (!impl->guarded([&] { running = Z_engineZ_rhythmRunning(&impl->module); })) return false;
+  if (!impl->guarded([&] { running = w2c_engine_rhythmRunning(&impl->module); })) return false;
   return running != 0;
 }
 
 void EngineInstance::rhythmFollow(int variation, float songBeats, bool playing, int frames) {
   if (faulted()) return;
   impl->guarded([&] {
-    Z_engineZ_rhythmFollow(&impl->module, static_cast<uint32_t>(variation), songBeats,
+    w2c_engine_rhythmFollow(&impl->module, static_cast<uint32_t>(variation), songBeats,
                            playing ? 1u : 0u, static_cast<uint32_t>(frames));
   });
 }
 
 void EngineInstance::rhythmStopFollow() {
   if (faulted()) return;
-  impl->guarded([&] { Z_engineZ_rhythmStopFollow(&impl->module); });
+  impl->guarded([&] { w2c_engine_rhythmStopFollow(&impl->module); });
 }
 
 int EngineInstance::generatePattern(int bars, int variation) {
   if (faulted()) return 0;
   uint32_t count = 0;
   if (!impl->guarded([&] {
-        count = Z_engineZ_generatePattern(&impl->module, static_cast<uint32_t>(bars),
+        count = w2c_engine_generatePattern(&impl->module, static_cast<uint32_t>(bars),
                                           static_cast<uint32_t>(variation));
       })) {
     return 0;
@@ -229,14 +225,14 @@ const float* EngineInstance::pattern() { return faulted() ? nullptr : impl->patt
 int EngineInstance::steps() {
   if (faulted()) return 0;
   uint32_t count = 0;
-  if (!impl->guarded([&] { count = Z_engineZ_steps(&impl->module); })) return 0;
+  if (!impl->guarded([&] { count = w2c_engine_steps(&impl->module); })) return 0;
   return static_cast<int>(count);
 }
 
 float EngineInstance::stepBeats() {
   if (faulted()) return 0.0f;
   float beats = 0.0f;
-  if (!impl->guarded([&] { beats = Z_engineZ_stepBeats(&impl->module); })) return 0.0f;
+  if (!impl->guarded([&] { beats = w2c_engine_stepBeats(&impl->module); })) return 0.0f;
   return beats;
 }
 
@@ -247,7 +243,7 @@ bool EngineInstance::render(int frames, float* left, float* right) {
     while (done < frames) {
       const int piece = frames - done < BLOCK_FRAMES ? frames - done : BLOCK_FRAMES;
       if (!impl->guarded(
-              [&] { Z_engineZ_render(&impl->module, 0, static_cast<uint32_t>(piece)); })) {
+              [&] { w2c_engine_render(&impl->module, 0, static_cast<uint32_t>(piece)); })) {
         break;
       }
       std::memcpy(left + done, impl->left, piece * sizeof(float));

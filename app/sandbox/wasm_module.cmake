@@ -3,17 +3,19 @@
 
 find_program(KELO_WASM_CXX NAMES clang++ clang++-14 REQUIRED)
 find_program(KELO_WASM_LD NAMES wasm-ld wasm-ld-14 REQUIRED)
-find_program(KELO_WASM2C wasm2c REQUIRED)
-find_program(KELO_WASM_OBJDUMP wasm-objdump REQUIRED)
-
-# The generated code and our runtime are written against wasm2c 1.0.32
-# (Debian's wabt); later versions changed the generated interface.
-execute_process(COMMAND ${KELO_WASM2C} --version OUTPUT_VARIABLE KELO_WASM2C_VERSION
+# wabt 1.0.39 from npm (the project's package.json, installed by scripts/setup),
+# run under node: its wasm2c translates SIMD, and our runtime and the adapting
+# step (adapt_generated.mjs) are written against exactly its output.
+set(KELO_WABT_DIR ${PROJECT_SOURCE_DIR}/node_modules/wabt/bin)
+execute_process(COMMAND ${NODE_EXECUTABLE} ${KELO_WABT_DIR}/wasm2c --version OUTPUT_VARIABLE KELO_WASM2C_VERSION
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE KELO_WASM2C_RESULT)
-if(NOT KELO_WASM2C_RESULT EQUAL 0 OR NOT KELO_WASM2C_VERSION VERSION_EQUAL 1.0.32)
-  message(FATAL_ERROR
-          "wasm2c 1.0.32 is required (found '${KELO_WASM2C_VERSION}' at ${KELO_WASM2C})")
+if(NOT KELO_WASM2C_RESULT EQUAL 0 OR NOT KELO_WASM2C_VERSION VERSION_EQUAL 1.0.39)
+  message(FATAL_ERROR "wasm2c 1.0.39 is required (npm package wabt in ${KELO_WABT_DIR}, "
+                      "found '${KELO_WASM2C_VERSION}'): run scripts/setup")
 endif()
+# The generated code's SIMD instructions are written with SIMDe's portable
+# WebAssembly intrinsics (Debian's libsimde-dev).
+find_path(KELO_SIMDE_INCLUDE_DIR simde/wasm/simd128.h REQUIRED)
 
 # The module's linear memory: fixed, 92 pages of 64 KiB.
 set(KELO_WASM_PAGES 92)
@@ -25,7 +27,7 @@ set(KELO_WASM_STACK_BYTES 65536)
 set(KELO_WASM_COMPILE_FLAGS
     --target=wasm32 -nostdlib -O2 -std=c++20
     -fno-exceptions -fno-rtti -fno-math-errno -ffp-contract=off
-    -mbulk-memory -mnontrapping-fptoint
+    -mbulk-memory -mnontrapping-fptoint -msimd128
     -Werror=global-constructors)
 set(KELO_WASM_LINK_FLAGS
     --target=wasm32 -nostdlib
@@ -66,7 +68,8 @@ function(kelo_add_wasm_module target)
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
     COMMAND ${KELO_WASM_CXX} ${KELO_WASM_LINK_FLAGS} ${objects} -o ${ARG_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KELO_WASM_OBJDUMP} -DMODULE=${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DNODE=${NODE_EXECUTABLE} -DOBJDUMP=${KELO_WABT_DIR}/wasm-objdump
+            -DMODULE=${ARG_OUTPUT}
             -DPAGES=${KELO_WASM_PAGES} "-DEXPORTS=${ARG_EXPORTS}"
             -P ${KELO_SANDBOX_DIR}/check_module.cmake
     DEPENDS ${objects} ${KELO_SANDBOX_DIR}/check_module.cmake
@@ -76,19 +79,24 @@ function(kelo_add_wasm_module target)
 endfunction()
 
 # kelo_add_sandbox_library(<target> WASM <file.wasm> MODULE_TARGET <target>)
-# Translates the module with wasm2c (module name "engine") and builds it with
-# the runtime and EngineInstance into a static library. The generated header
+# Translates the module with wasm2c (module name "engine"), adapts the C to the
+# fixed memory and the sandbox (adapt_generated.mjs) and builds it with the
+# runtime and EngineInstance into a static library. The generated header
 # directory is stored in the target property KELO_GENERATED_DIR.
 function(kelo_add_sandbox_library target)
   cmake_parse_arguments(ARG "" "WASM;MODULE_TARGET" "" ${ARGN})
   set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.wasm2c)
+  set(translated_c ${generated_dir}/translated/kelo_engine.c)
   set(generated_c ${generated_dir}/kelo_engine.c)
   set(generated_h ${generated_dir}/kelo_engine.h)
   add_custom_command(
     OUTPUT ${generated_c} ${generated_h}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}
-    COMMAND ${KELO_WASM2C} -n engine ${ARG_WASM} -o ${generated_c}
-    DEPENDS ${ARG_WASM} ${ARG_MODULE_TARGET}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}/translated
+    COMMAND ${NODE_EXECUTABLE} ${KELO_WABT_DIR}/wasm2c -n engine ${ARG_WASM} -o ${translated_c}
+    COMMAND ${NODE_EXECUTABLE} ${KELO_SANDBOX_DIR}/adapt_generated.mjs ${translated_c} ${generated_c}
+            ${KELO_WASM_PAGES}
+    COMMAND ${CMAKE_COMMAND} -E copy ${generated_dir}/translated/kelo_engine.h ${generated_h}
+    DEPENDS ${ARG_WASM} ${ARG_MODULE_TARGET} ${KELO_SANDBOX_DIR}/adapt_generated.mjs
     COMMENT "Translating ${ARG_WASM} with wasm2c"
     VERBATIM)
   add_library(${target} STATIC
@@ -98,15 +106,14 @@ function(kelo_add_sandbox_library target)
   add_dependencies(${target} kelo_params_table)
   target_include_directories(${target}
     PUBLIC ${KELO_SANDBOX_DIR} ${KELO_GENERATED_DIR}
-    PRIVATE ${KELO_SANDBOX_DIR}/runtime ${generated_dir} ${KELO_COMMON_DIR})
+    PRIVATE ${KELO_SANDBOX_DIR}/runtime ${generated_dir} ${KELO_COMMON_DIR} ${KELO_SIMDE_INCLUDE_DIR})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     KELO_GENERATED_DIR ${generated_dir})
-  target_compile_definitions(${target} PRIVATE
-    WASM_RT_MEMCHECK_SIGNAL_HANDLER=0 WASM_RT_MAX_CALL_STACK_DEPTH=500)
+  target_compile_definitions(${target} PRIVATE WASM_RT_MAX_CALL_STACK_DEPTH=500)
   # -O2 after the build type's flags; per-thread trap state in static TLS.
   target_compile_options(${target} PRIVATE
     -O2 -ffp-contract=off -fno-math-errno -ftls-model=initial-exec)

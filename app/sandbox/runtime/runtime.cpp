@@ -1,9 +1,7 @@
 // Kelo's runtime for wasm2c-generated modules: traps, per-thread call depth,
-// signature registry, linear memories and tables (see wasm-rt.h).
-#include <cstdarg>
+// linear memories and tables (see wasm-rt.h).
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "sandbox_guard.h"
 #include "wasm-rt.h"
@@ -19,31 +17,20 @@ constexpr uint64_t PAGE_BYTES = 65536;
 // 32-bit memories address at most 4 GiB.
 constexpr uint64_t MAX_MEMORY_PAGES = 65536;
 
-thread_local kelo::sandbox::TrapFrame* trapFrame WASM_RT_INITIAL_EXEC = nullptr;
-
-// Signatures seen so far: parameter and result types, packed. Filled only while
-// modules initialize (once per module per process), under the mutex.
-constexpr int MAX_SIGNATURES = 128;
-constexpr int MAX_SIGNATURE_TYPES = 16;
-struct Signature {
-  uint32_t paramCount;
-  uint32_t resultCount;
-  uint8_t types[MAX_SIGNATURE_TYPES];
-};
-Signature signatures[MAX_SIGNATURES];
-uint32_t signatureCount = 0;
-// Signatures too long to store (or past the table) each get a fresh index:
-// call_indirect through them traps instead of matching wrongly.
-uint32_t unmatchedSignatures = 0;
-std::mutex signatureMutex;
-
 // Linear memories come straight from the system: zeroed, page-aligned, taken
 // and given back whole (the heap would keep a freed 6 MiB block for itself).
+// Where the system can, it fills in every page in the one call: a page fault
+// per page costs far more (about twice the time to create an instance here).
 void* reserveZeroed(size_t bytes) {
 #if defined(_WIN32)
   return std::calloc(bytes, 1);
 #else
-  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+#if defined(MAP_POPULATE)
+  constexpr int POPULATE = MAP_POPULATE;
+#else
+  constexpr int POPULATE = 0;
+#endif
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | POPULATE, -1, 0);
   return data == MAP_FAILED ? nullptr : data;
 #endif
 }
@@ -51,7 +38,8 @@ void* reserveZeroed(size_t bytes) {
 // Writes one byte of every page of [data, data + bytes): the system commits
 // the memory now, while the instance is created, instead of page by page on
 // the audio thread the first time a block (a pad recording, a far reverb line)
-// is touched.
+// is touched. After a populated mapping this only confirms it (filling in is
+// not guaranteed: under memory pressure the system may leave pages out).
 void commit(uint8_t* data, size_t bytes) {
 #if !defined(_WIN32)
   const long pageSize = sysconf(_SC_PAGESIZE);
@@ -80,8 +68,7 @@ size_t reservationBytes(uint64_t maxPages) {
 
 namespace kelo::sandbox {
 
-TrapFrame* currentTrapFrame() { return trapFrame; }
-void setCurrentTrapFrame(TrapFrame* frame) { trapFrame = frame; }
+WASM_RT_THREAD_LOCAL TrapFrame* currentTrap WASM_RT_INITIAL_EXEC = nullptr;
 
 }  // namespace kelo::sandbox
 
@@ -90,7 +77,7 @@ extern "C" {
 WASM_RT_THREAD_LOCAL uint32_t wasm_rt_call_stack_depth WASM_RT_INITIAL_EXEC = 0;
 
 void wasm_rt_trap(wasm_rt_trap_t trap) {
-  kelo::sandbox::TrapFrame* frame = trapFrame;
+  kelo::sandbox::TrapFrame* frame = kelo::sandbox::currentTrap;
   if (frame == nullptr) {
     // A module function ran outside any guard: a host programming error that
     // leaves nowhere safe to continue.
@@ -98,48 +85,20 @@ void wasm_rt_trap(wasm_rt_trap_t trap) {
                  wasm_rt_strerror(trap));
     std::abort();
   }
-  const int code = trap == WASM_RT_TRAP_NONE ? WASM_RT_TRAP_UNREACHABLE : trap;
-#if defined(_WIN32)
-  longjmp(frame->jump, code);
-#else
-  siglongjmp(frame->jump, code);
-#endif
+  frame->trap = trap == WASM_RT_TRAP_NONE ? WASM_RT_TRAP_UNREACHABLE : trap;
+  KELO_SANDBOX_LONGJMP(frame->jump);
 }
 
 bool wasm_rt_is_initialized(void) { return true; }
 
-uint32_t wasm_rt_register_func_type(uint32_t param_count, uint32_t result_count, ...) {
-  const uint32_t typeCount = param_count + result_count;
-  Signature signature{param_count, result_count, {}};
-  std::va_list types;
-  va_start(types, result_count);
-  for (uint32_t i = 0; i < typeCount; ++i) {
-    const int type = va_arg(types, int);
-    if (i < MAX_SIGNATURE_TYPES) signature.types[i] = static_cast<uint8_t>(type);
-  }
-  va_end(types);
-
-  std::lock_guard<std::mutex> lock(signatureMutex);
-  if (typeCount > MAX_SIGNATURE_TYPES) return MAX_SIGNATURES + unmatchedSignatures++;
-  for (uint32_t index = 0; index < signatureCount; ++index) {
-    const Signature& known = signatures[index];
-    if (known.paramCount == param_count && known.resultCount == result_count &&
-        memcmp(known.types, signature.types, typeCount) == 0) {
-      return index;
-    }
-  }
-  if (signatureCount == MAX_SIGNATURES) return MAX_SIGNATURES + unmatchedSignatures++;
-  signatures[signatureCount] = signature;
-  return signatureCount++;
-}
-
-void wasm_rt_allocate_memory(wasm_rt_memory_t* memory, uint64_t initial_pages, uint64_t max_pages) {
-  if (initial_pages > max_pages || max_pages > MAX_MEMORY_PAGES ||
-      max_pages * PAGE_BYTES > SIZE_MAX) {
+void wasm_rt_allocate_memory(wasm_rt_memory_t* memory, uint64_t initial_pages, uint64_t max_pages,
+                             bool is64, uint32_t page_size) {
+  if (is64 || page_size != PAGE_BYTES || initial_pages > max_pages ||
+      max_pages > MAX_MEMORY_PAGES || max_pages * PAGE_BYTES > SIZE_MAX) {
     wasm_rt_trap(WASM_RT_TRAP_ALLOCATION);
   }
-  // The whole reservation up front, zeroed: the memory never moves, growing
-  // never allocates. An empty memory still gets a valid pointer.
+  // The whole reservation up front, zeroed. An empty memory still gets a valid
+  // pointer.
   auto* data = static_cast<uint8_t*>(reserveZeroed(reservationBytes(max_pages)));
   if (data == nullptr) wasm_rt_trap(WASM_RT_TRAP_ALLOCATION);
   commit(data, static_cast<size_t>(initial_pages * PAGE_BYTES));
@@ -147,14 +106,7 @@ void wasm_rt_allocate_memory(wasm_rt_memory_t* memory, uint64_t initial_pages, u
   memory->pages = initial_pages;
   memory->max_pages = max_pages;
   memory->size = initial_pages * PAGE_BYTES;
-}
-
-uint32_t wasm_rt_grow_memory(wasm_rt_memory_t* memory, uint64_t delta) {
-  const uint64_t oldPages = memory->pages;
-  if (delta > memory->max_pages - oldPages) return UINT32_MAX;
-  memory->pages = oldPages + delta;
-  memory->size = memory->pages * PAGE_BYTES;
-  return static_cast<uint32_t>(oldPages);
+  memory->is64 = false;
 }
 
 void wasm_rt_free_memory(wasm_rt_memory_t* memory) {
@@ -175,22 +127,6 @@ void wasm_rt_allocate_funcref_table(wasm_rt_funcref_table_t* table, uint32_t ele
 }
 
 void wasm_rt_free_funcref_table(wasm_rt_funcref_table_t* table) {
-  std::free(table->data);
-  table->data = nullptr;
-  table->size = table->max_size = 0;
-}
-
-void wasm_rt_allocate_externref_table(wasm_rt_externref_table_t* table, uint32_t elements,
-                                      uint32_t max_elements) {
-  auto* data = static_cast<wasm_rt_externref_t*>(
-      std::calloc(elements == 0 ? 1 : elements, sizeof(wasm_rt_externref_t)));
-  if (data == nullptr) wasm_rt_trap(WASM_RT_TRAP_ALLOCATION);
-  table->data = data;
-  table->size = elements;
-  table->max_size = max_elements;
-}
-
-void wasm_rt_free_externref_table(wasm_rt_externref_table_t* table) {
   std::free(table->data);
   table->data = nullptr;
   table->size = table->max_size = 0;

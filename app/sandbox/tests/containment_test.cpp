@@ -51,7 +51,7 @@ class Probe : public EngineInstance {
   bool run(Call call, bool flushDenormals = false) {
     return guardedCall(
         [](void* module, void* context) {
-          (*static_cast<Call*>(context))(static_cast<Z_engine_instance_t*>(module));
+          (*static_cast<Call*>(context))(static_cast<w2c_engine*>(module));
         },
         &call, flushDenormals);
   }
@@ -102,21 +102,21 @@ void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 const std::vector<Fault>& faults() {
   static const std::vector<Fault> table = {
       {"OutOfBounds", "out-of-bounds access",
-       [](Probe& p) { return p.run([](auto* m) { Z_engineZ_faultOutOfBounds(m); }); }},
+       [](Probe& p) { return p.run([](auto* m) { w2c_engine_faultOutOfBounds(m); }); }},
       {"WordPastTheEnd", "out-of-bounds access",
        [](Probe& p) {
-         return p.run([](auto* m) { Z_engineZ_storeWord(m, MEMORY_BYTES - 3, 1); });
+         return p.run([](auto* m) { w2c_engine_storeWord(m, MEMORY_BYTES - 3, 1); });
        }},
       {"Recursion600", "call depth exhausted",
-       [](Probe& p) { return p.run([](auto* m) { Z_engineZ_faultRecursion(m, 600); }); }},
+       [](Probe& p) { return p.run([](auto* m) { w2c_engine_faultRecursion(m, 600); }); }},
       {"Unreachable", "unreachable executed",
-       [](Probe& p) { return p.run([](auto* m) { Z_engineZ_faultUnreachable(m); }); }},
+       [](Probe& p) { return p.run([](auto* m) { w2c_engine_faultUnreachable(m); }); }},
       {"DivideByZero", "integer division by zero",
-       [](Probe& p) { return p.run([](auto* m) { Z_engineZ_faultDivide(m, 0); }); }},
+       [](Probe& p) { return p.run([](auto* m) { w2c_engine_faultDivide(m, 0); }); }},
       {"PointerOutsideMemory", "pointer outside memory",
        [](Probe& p) {
          uint32_t address = 0;
-         if (!p.run([&](auto* m) { address = Z_engineZ_badPointer(m); })) return true;
+         if (!p.run([&](auto* m) { address = w2c_engine_badPointer(m); })) return true;
          return p.checkedFloats(address, EngineInstance::BLOCK_FRAMES) != nullptr;
        }},
       {"MisalignedPointer", "pointer outside memory",
@@ -176,7 +176,7 @@ TEST(SandboxBounds, ExactlyTheMemoryIsAccessible) {
                         {0xFFFFFFFCu, false}};
   for (const Case& c : cases) {
     Probe instance(RATE);
-    const bool ok = instance.run([&](auto* m) { Z_engineZ_storeWord(m, c.address, 7); });
+    const bool ok = instance.run([&](auto* m) { w2c_engine_storeWord(m, c.address, 7); });
     EXPECT_EQ(ok, c.inside) << "address " << c.address;
     EXPECT_EQ(instance.faulted(), !c.inside) << "address " << c.address;
   }
@@ -186,18 +186,18 @@ TEST(SandboxCallDepth, FiveHundredNestedCallsAndNoMore) {
   // faultRecursion(n) nests n + 2 engine calls.
   Probe deep(RATE);
   uint32_t result = 0;
-  EXPECT_TRUE(deep.run([&](auto* m) { result = Z_engineZ_faultRecursion(m, 498); }));
+  EXPECT_TRUE(deep.run([&](auto* m) { result = w2c_engine_faultRecursion(m, 498); }));
   EXPECT_EQ(result, 498u);
   EXPECT_FALSE(deep.faulted());
 
   Probe tooDeep(RATE);
-  EXPECT_FALSE(tooDeep.run([](auto* m) { Z_engineZ_faultRecursion(m, 499); }));
+  EXPECT_FALSE(tooDeep.run([](auto* m) { w2c_engine_faultRecursion(m, 499); }));
   EXPECT_STREQ(tooDeep.faultReason(), "call depth exhausted");
 
   // The trap unwound 500 frames at once: the thread's depth is back at zero,
   // so the full depth is still there for the next instance and the next call.
   EXPECT_EQ(wasm_rt_call_stack_depth, 0u);
-  EXPECT_TRUE(deep.run([&](auto* m) { result = Z_engineZ_faultRecursion(m, 498); }));
+  EXPECT_TRUE(deep.run([&](auto* m) { result = w2c_engine_faultRecursion(m, 498); }));
 }
 
 TEST(SandboxTraps, RepeatedTrapsOnOneThreadStayContained) {
@@ -222,9 +222,9 @@ TEST(SandboxDenormals, FlushOnlyWhileTheEngineRuns) {
   Probe instance(RATE);
   const float tiny = 1e-20f;  // tiny × tiny is a denormal
   float flushed = 1.0f, kept = 0.0f;
-  EXPECT_TRUE(instance.run([&](auto* m) { flushed = Z_engineZ_multiply(m, tiny, tiny); }, true));
+  EXPECT_TRUE(instance.run([&](auto* m) { flushed = w2c_engine_multiply(m, tiny, tiny); }, true));
   EXPECT_EQ(fpControl(), before);
-  EXPECT_TRUE(instance.run([&](auto* m) { kept = Z_engineZ_multiply(m, tiny, tiny); }, false));
+  EXPECT_TRUE(instance.run([&](auto* m) { kept = w2c_engine_multiply(m, tiny, tiny); }, false));
   EXPECT_EQ(flushed, 0.0f);
   EXPECT_GT(kept, 0.0f);
 
@@ -304,7 +304,7 @@ TEST(SandboxThreads, TrapsOnOneThreadNeverDisturbRenderingOnAnother) {
       if (round % 2 == 0) {
         // A long call 490 levels deep that traps while the other thread is
         // inside its own engine calls.
-        contained = !instance.run([](auto* m) { Z_engineZ_faultAfterSpin(m, 490, 20000); });
+        contained = !instance.run([](auto* m) { w2c_engine_faultAfterSpin(m, 490, 20000); });
       } else {
         const Fault& fault = faults()[(round / 2) % faults().size()];
         contained = !fault.trigger(instance);

@@ -42,7 +42,7 @@ void destroyed(EngineInstance* engine) {
 bool takeFaultRequest() { return faultRequested.exchange(false); }
 
 void faultingCall(void* module, void*) {
-  Z_engineZ_faultOutOfBounds(static_cast<Z_engine_instance_t*>(module));
+  w2c_engine_faultOutOfBounds(static_cast<w2c_engine*>(module));
 }
 
 }  // namespace kelo::probe

@@ -1,0 +1,156 @@
+// Adapts wasm2c's C translation of an engine module to the sandbox it runs in.
+//   node adapt_generated.mjs GENERATED.c ADAPTED.c PAGES
+//
+// wasm2c writes code for any module and any runtime: the memory may grow or
+// move, faults may be caught by guard pages, and every conversion and min/max
+// must follow WebAssembly to the bit on every compiler. The engine's module is
+// narrower, and knowing that makes its code much faster while every result
+// stays the same:
+//
+// - Its one memory is fixed at PAGES pages (no memory.grow; checked here), so a
+//   bounds check is one comparison against a constant, and each function keeps
+//   the memory's base in a local: a store into the memory can no longer make
+//   the compiler reload the base and the size for the next access.
+// - Faults are found by those explicit checks, not by guard pages, so the empty
+//   barrier after each load (it keeps a load alive for a guard page to catch)
+//   goes: it forced every loaded float through a general register.
+// - Float-to-int conversions that saturate (the engine's casts) take one range
+//   check on the fast path instead of three; min and max one comparison when
+//   the operands differ. The rare cases (NaN, out of range, equal operands,
+//   zeros of either sign) still go through wasm2c's own exact code.
+//
+// The text replaced is wasm2c 1.0.39's: each piece must be found exactly as
+// expected, or the script fails (a different wasm2c needs a new look here).
+import { readFileSync, writeFileSync } from "node:fs";
+
+const [input, output, pagesText] = process.argv.slice(2);
+const pages = Number(pagesText);
+if (!input || !output || !Number.isInteger(pages) || pages <= 0) {
+  console.error("usage: node adapt_generated.mjs GENERATED.c ADAPTED.c PAGES");
+  process.exit(2);
+}
+
+let code = readFileSync(input, "utf8");
+
+function fail(why) {
+  console.error(`adapt_generated: ${input}: ${why}`);
+  process.exit(1);
+}
+
+function count(text) {
+  return code.split(text).length - 1;
+}
+
+// Replaces `from` (which must occur exactly once) by `to`.
+function replaceOnce(from, to, what) {
+  const found = count(from);
+  if (found !== 1) fail(`${what}: expected once, found ${found} times:\n${from}`);
+  code = code.replace(from, () => to);
+}
+
+// The module's memory: one, exported (not imported), fixed at `pages` pages of 64 KiB.
+if (count("#define IS_SINGLE_UNSHARED_MEMORY 1\n") !== 1) fail("the module must have exactly one unshared memory");
+const allocations = [...code.matchAll(/wasm_rt_allocate_memory\(&instance->(\w+), (\d+), (\d+), (\d+), (\d+)\);/g)];
+if (allocations.length !== 1) fail(`expected one memory allocation, found ${allocations.length}`);
+const [, memoryName, initial, maximum, is64, pageSize] = allocations[0];
+if (memoryName !== "w2c_memory") fail(`the memory is named ${memoryName}, not w2c_memory`);
+if (Number(initial) !== pages || Number(maximum) !== pages || is64 !== "0" || pageSize !== "65536") {
+  fail(`the memory must be fixed at ${pages} pages of 64 KiB (found ${initial}..${maximum}, is64 ${is64}, page ${pageSize})`);
+}
+if (/wasm_rt_grow_memory|memory_grow|MEMORY_GROW/.test(code)) fail("the module grows its memory");
+if (/wasm_rt_memory_t\* w2c_\w+_memory\(/.test(code) === false) fail("the memory is not exported");
+const memoryBytes = pages * 65536;
+
+// Call depth, and the memory descriptor each function works on.
+replaceOnce(
+  `#if WASM_RT_STACK_DEPTH_COUNT
+#define FUNC_PROLOGUE                                            \\
+  if (++wasm_rt_call_stack_depth > WASM_RT_MAX_CALL_STACK_DEPTH) \\
+    TRAP(EXHAUSTION);
+
+#define FUNC_EPILOGUE --wasm_rt_call_stack_depth
+#else
+#define FUNC_PROLOGUE
+
+#define FUNC_EPILOGUE
+#endif
+`,
+  `/* Kelo's sandbox: every function counts towards the thread's call depth (the
+   limit cannot be configured away), and works on its own copy of the memory
+   descriptor. The memory never grows or moves, so the copy stays true; being
+   local, the compiler keeps its base in a register instead of reloading it
+   after every store into the memory. */
+#define KELO_MEMORY_BYTES ${memoryBytes}ull
+#define FUNC_PROLOGUE                                            \\
+  if (++wasm_rt_call_stack_depth > WASM_RT_MAX_CALL_STACK_DEPTH) \\
+    TRAP(EXHAUSTION);                                            \\
+  wasm_rt_memory_t kelo_memory = instance->w2c_memory
+
+#define FUNC_EPILOGUE --wasm_rt_call_stack_depth
+`,
+  "call depth prologue");
+
+// Bounds checks against the fixed size: one comparison of the address (a
+// 32-bit value plus the access's offset) with a constant.
+replaceOnce(
+  `#define MEMCHECK_DEFAULT32(mem, a, t)                \\
+  WASM_RT_CHECK_BASE(mem);                           \\
+  if (UNLIKELY(a + (uint64_t)sizeof(t) > mem->size)) \\
+    TRAP(OOB);
+`,
+  `#define MEMCHECK_DEFAULT32(mem, a, t)                        \\
+  if (UNLIKELY(a > KELO_MEMORY_BYTES - (uint64_t)sizeof(t))) \\
+    TRAP(OOB);
+`,
+  "bounds check");
+
+// No barriers after loads.
+const barriers = /^(#define (?:FORCE_READ_INT|FORCE_READ_FLOAT|SIMD_FORCE_READ)\(var\)) __asm__\(.*\);$/gm;
+const barrierCount = [...code.matchAll(barriers)].length;
+if (barrierCount < 2) fail(`expected the load barriers FORCE_READ_INT and FORCE_READ_FLOAT, found ${barrierCount}`);
+code = code.replace(barriers, "$1");
+
+// Fast paths for saturating conversions and min/max, ahead of the first use.
+replaceOnce(
+  "#define DEFINE_REINTERPRET(name, t1, t2)",
+  `/* Kelo's sandbox: a saturating conversion of a value inside the int range is
+   the plain conversion; only the rest (NaN, out of range) needs the checks. */
+static inline u32 kelo_i32_trunc_sat_s_f32(f32 x) {
+  if (LIKELY(fabsf(x) < 2147483648.f)) return (u32)(s32)x;
+  return I32_TRUNC_SAT_S_F32(x);
+}
+static inline u32 kelo_i32_trunc_sat_s_f64(f64 x) {
+  if (LIKELY(fabs(x) < 2147483648.)) return (u32)(s32)x;
+  return I32_TRUNC_SAT_S_F64(x);
+}
+#undef I32_TRUNC_SAT_S_F32
+#undef I32_TRUNC_SAT_S_F64
+#define I32_TRUNC_SAT_S_F32(x) kelo_i32_trunc_sat_s_f32(x)
+#define I32_TRUNC_SAT_S_F64(x) kelo_i32_trunc_sat_s_f64(x)
+
+/* Min and max of two different, ordered values is the plain comparison; equal
+   values (zeros of either sign among them) and NaN take WebAssembly's rules. */
+#define KELO_FMIN(x, y) ((x) < (y) ? (x) : (y) < (x) ? (y) : WASM2C_FMIN(x, y))
+#define KELO_FMAX(x, y) ((x) > (y) ? (x) : (y) > (x) ? (y) : WASM2C_FMAX(x, y))
+
+#define DEFINE_REINTERPRET(name, t1, t2)`,
+  "conversions");
+replaceOnce("#define FMIN(x, y)  ", "#define WASM2C_FMIN(x, y)", "min");
+replaceOnce("#define FMAX(x, y)  ", "#define WASM2C_FMAX(x, y)", "max");
+code = code.replace(/\bFMIN\(/g, "KELO_FMIN(").replace(/\bFMAX\(/g, "KELO_FMAX(");
+
+// Every memory access in a function body goes through the function's copy.
+code = code.replace(/\b(\w+)\(&instance->w2c_memory, (&instance->w2c_memory, )?/g, (match, callee, second) => {
+  if (callee === "wasm_rt_allocate_memory") return match;
+  return `${callee}(&kelo_memory, ${second ? "&kelo_memory, " : ""}`;
+});
+const left = [...code.matchAll(/.*instance->w2c_memory.*/g)]
+  .map((line) => line[0].trim())
+  .filter((line) => !/^(wasm_rt_allocate_memory|wasm_rt_free_memory)\(&instance->w2c_memory[,)]/.test(line))
+  .filter((line) => !/^LOAD_DATA\(instance->w2c_memory, /.test(line))
+  .filter((line) => line !== "return &instance->w2c_memory;")
+  .filter((line) => line !== "wasm_rt_memory_t kelo_memory = instance->w2c_memory")
+  .filter((line) => !/^wasm_rt_segue_write_base\(instance->w2c_memory\.data\);$/.test(line));
+if (left.length > 0) fail(`memory used outside the function's copy:\n${left.slice(0, 5).join("\n")}`);
+
+writeFileSync(output, code);
