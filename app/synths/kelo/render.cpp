@@ -27,9 +27,11 @@ void setEffects() {
 // last carried sound and, in a large room, for as long as its tail can still be
 // heard after that; then it is not processed at all.
 bool reverbGate(const float* send, int frames) {
-  bool sent = false;
-  for (int i = 0; i < frames; ++i) sent = sent || send[i] != 0.0f;
-  if (sent) {
+  // Any sample other than ±0, by its bits: a plain loop of ORs the compiler
+  // vectorises in every build, where a compare that stops early would not.
+  u32 magnitude = 0;
+  for (int i = 0; i < frames; ++i) magnitude |= __builtin_bit_cast(u32, send[i]) & 0x7fffffffu;
+  if (magnitude != 0) {
     reverbQuietFrames = 0;
   } else if (reverbQuietFrames < 1073741824) {
     reverbQuietFrames += frames;  // saturates instead of wrapping after hours of silence
