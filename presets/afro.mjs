@@ -50,12 +50,12 @@ export const afro = [
     padPatch(2, TABLA, { tune: 5, decay: 0.12, tone: 0.8, snap: 0.9, level: 0.42, pan: 0.15 }),
     padPatch(3, HAT, { decay: 0.12, tone: 0.75, color: 0.7, level: 0.55, pan: -0.3 }),
     padPatch(4, TABLA, { tune: 2, decay: 0.08, snap: 0.6, level: 0.9, pan: -0.15 }),
-    padPatch(5, DJEMBE, { tune: -8, decay: 0.4, noise: 0.2, level: 0.55, pan: 0.25 }),
+    padPatch(5, DJEMBE, { tune: -8, decay: 0.4, noise: 0.2, level: 0.45, pan: 0.25 }),
     padPatch(6, TRIANGLE, { tune: 5, decay: 0.35, level: 0.3, pan: 0.35 }),
     padPatch(7, TABLA, { tune: 9, decay: 0.05, level: 0.65, pan: -0.35 }),
     padPatch(8, UDU, { tune: -3, decay: 0.5, bend: 0.2, level: 0.62, pan: -0.1 }),
     randomTune(2),
-    { rvSize: 0.55, rvDamp: 0.4, glue: 0.3, volume: 0.55 }),
+    { rvSize: 0.55, rvDamp: 0.4, glue: 0.3, volume: 0.54 }),
 
   // The maqsum slowed to a camel's walk (eighth-note steps): frame drum and
   // udu, sand on a shaker whose tone drifts like wind, clanking bells far off.
@@ -91,7 +91,7 @@ export const afro = [
     { l1Wave: waveOf("Smooth random"), l1Sync: syncOf("1 bar") },
     modulate(1, LFO1, "k5Bend", -0.2, 0.2),
     modulate(2, RANDOM, "k8Tune", -0.05, 0.05),
-    { rvSize: 0.7, rvDamp: 0.25, glue: 0.3, volume: 0.62 }),
+    { rvSize: 0.7, rvDamp: 0.25, glue: 0.3, volume: 0.59 }),
 ];
 
 // The second group of the category, near the end of the list.
@@ -128,5 +128,5 @@ export const afroLate = [
     lanePatch(4, { mode: STEPS, steps: "x...x...x...x..." }),
     { l1Wave: waveOf("Sine"), l1Sync: syncOf("16 bars") },
     modulate(1, LFO1, "k7Pan", -0.15, 0.15),
-    { rvSize: 0.7, eqHigh: -1.5, glue: 0.4, volume: 0.5 }),
+    { rvSize: 0.7, eqHigh: -1.5, glue: 0.4, volume: 0.47 }),
 ];

@@ -81,7 +81,7 @@ export const electronic = [
     lanePatch(2, { ratchet: 0.3 }),
     lanePatch(3, { ratchet: 0.55, accent: 0.8 }),
     modulate(1, RANDOM, "k3Decay", -0.05, 0.05),
-    { eqLow: 2, glue: 0.45, rvSize: 0.3, volume: 0.62 }),
+    { eqLow: 2, glue: 0.45, rvSize: 0.3, volume: 0.58 }),
 
   // Rolling, soft-edged drum & bass: smooth hats breathing on LFO 1, a long
   // bright plate on the snare, a distant ride.
@@ -99,7 +99,7 @@ export const electronic = [
       cymbal: [CYMBAL, { decay: 2.5, tone: 0.5, level: 0.22, pan: -0.15 }],
     }),
     lfoHatTone(),
-    { rvSize: 0.75, rvDamp: 0.55, rvLevel: 0.85, glue: 0.35, volume: 0.78 }),
+    { rvSize: 0.75, rvDamp: 0.55, rvLevel: 0.85, glue: 0.35, volume: 0.73 }),
 ];
 
 // The second group of the category, after the hip-hop presets in the list.

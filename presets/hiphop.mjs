@@ -13,7 +13,7 @@ export const hiphop = [
     { groove: grooveOf("Boom bap"), density: 0.65, complexity: 0.25, swing: 0.18, humanize: 0.35 },
     standardKit({
       kick: { tune: -2, decay: 0.35, tone: 0.45, snap: 0.6, level: 0.7 },
-      snare: [SNARE, { tune: 1, decay: 0.22, noise: 0.65, tone: 0.55, snap: 0.7, level: 0.6 }],
+      snare: [SNARE, { tune: 1, decay: 0.22, noise: 0.65, tone: 0.55, snap: 0.7, level: 0.55 }],
       hat: { decay: 0.05, tone: 0.5, level: 0.9 },
       open: { decay: 0.25, tone: 0.5, level: 0.75 },
       clap: [CLAP, { color: 0.3, level: 0.3 }],
@@ -21,7 +21,7 @@ export const hiphop = [
       tom: [TOM, { tune: -2, decay: 0.3, level: 0.55, pan: -0.25 }],
       cymbal: [CYMBAL, { decay: 1.6, tone: 0.45, level: 0.29 }],
     }),
-    { drMode: CRUSH, drDrive: 0.2, eqHigh: -1, glue: 0.5, rvSize: 0.3, volume: 0.81 }),
+    { drMode: CRUSH, drDrive: 0.2, eqHigh: -1, glue: 0.5, rvSize: 0.3, volume: 0.83 }),
 
   // Today's hip-hop: a long 808 kick, clap and snare layered, crisp hats
   // with the odd roll, lows lifted.
@@ -38,7 +38,7 @@ export const hiphop = [
       cymbal: [CYMBAL, { decay: 1.8, level: 0.25 }],
     }),
     lanePatch(3, { ratchet: 0.15 }),
-    { glue: 0.5, eqLow: 2, rvSize: 0.4, volume: 0.58 }),
+    { glue: 0.5, eqLow: 2, rvSize: 0.4, volume: 0.49 }),
 
   // West-coast bounce on the funk groove: a round, bending kick, handclap
   // on the backbeat, tambourine-like shaker, lazy swing and breathing hats.
@@ -55,7 +55,7 @@ export const hiphop = [
       cymbal: [CYMBAL, { decay: 2, tone: 0.55, level: 0.2 }],
     }),
     lfoHatTone(),
-    { glue: 0.45, rvSize: 0.45, volume: 0.68 }),
+    { glue: 0.45, rvSize: 0.45, volume: 0.65 }),
 
   // Lo-fi beats to study to: soft, dark, lazily swung, bit-crushed and
   // rolled off, the snare's tone wandering like worn tape.
@@ -74,7 +74,7 @@ export const hiphop = [
     { l1Wave: waveOf("Smooth random"), l1Sync: syncOf("1 bar") },
     modulate(1, LFO1, "k2Tone", -0.1, 0.1),
     { drMode: CRUSH, drDrive: 0.2, eqHigh: -3, eqLow: 1, glue: 0.45, rvSize: 0.4, rvDamp: 0.8,
-      volume: 0.91 }),
+      volume: 0.82 }),
 
   // A rainy afternoon on a worn cassette: rain on a long shaker, a soft ride,
   // the kick wavering in pitch, tube-warm and very dark.

@@ -185,6 +185,28 @@ export function loudnessSpread(results) {
   return { min: Math.min(...figures), max: Math.max(...figures), spread: Math.max(...figures) - Math.min(...figures) };
 }
 
+const isFixed = (result) => result.fixed ?? FIXED_PROGRAMS.includes(result.name);
+
+// The loudness window the figures must fit: LOUDNESS_WINDOW_DB, or the fixed
+// rows' own span where that is wider. The fixed rows' values are given (their
+// volume included), so no tuning can narrow their span: when the engine's
+// sound spreads them over more than LOUDNESS_WINDOW_DB, they set the window,
+// from the quietest fixed row to the loudest, and every other program must lie
+// inside it. A window just as wide as the fixed rows' span can only hold every
+// figure when it runs from their quietest to their loudest, so the one test
+// "spread <= width" says both.
+export function loudnessWindow(results) {
+  const fixed = results.filter(isFixed);
+  const fixedSpread = fixed.length > 1 ? loudnessSpread(fixed).spread : 0;
+  const width = Math.max(LOUDNESS_WINDOW_DB, fixedSpread);
+  const { min, max, spread } = loudnessSpread(results);
+  return { min, max, spread, width, fixedSpread, fits: spread <= width };
+}
+
+// The window's width as text: "6 dB", or "6.09 dB (the fixed rows' span)".
+export const windowText = ({ width, fixedSpread }) =>
+  fixedSpread > LOUDNESS_WINDOW_DB ? `${width.toFixed(2)} dB (the fixed rows' span)` : `${width} dB`;
+
 export function table(results) {
   const lines = [
     "| # | Program | Rhythm | Peak (dBFS) | Loudness (LUFS) |",
@@ -193,8 +215,10 @@ export function table(results) {
   for (const r of results) {
     lines.push(`| ${r.index} | ${r.name} | ${r.rhythm} | ${toDb(r.peak).toFixed(1)} | ${r.lufs.toFixed(1)} |`);
   }
-  const { min, max, spread } = loudnessSpread(results);
-  lines.push("", `Loudness from ${min.toFixed(1)} to ${max.toFixed(1)} LUFS: a window of ${spread.toFixed(2)} dB.`);
+  const loudness = loudnessWindow(results);
+  const { min, max, spread } = loudness;
+  lines.push("", `Loudness from ${min.toFixed(1)} to ${max.toFixed(1)} LUFS: a spread of ${spread.toFixed(2)} dB ` +
+    `in a window of ${windowText(loudness)}.`);
   return lines.join("\n");
 }
 
@@ -325,7 +349,8 @@ export function sweepTable(results, { blocks = [128] } = {}) {
   const summary = (list, when) => {
     const held = list.filter((r) => !r.fixed);
     const over = held.filter((r) => toDb(r.peak) > HEADROOM_DBFS).length;
-    const { min, max, spread } = loudnessSpread(list);
+    const loudness = loudnessWindow(list);
+    const { min, max, spread } = loudness;
     const parts = [
       `${when}: ${over} of ${held.length} programs (fixed rows aside) above ${dbText(HEADROOM_DBFS)} dBFS`,
     ];
@@ -334,17 +359,19 @@ export function sweepTable(results, { blocks = [128] } = {}) {
       const take = takeLetter(worst.take);
       parts.push(`the loudest ${worst.index} ${worst.name}, take ${take} at ${dbText(toDb(worst.peak))} dBFS`);
     }
-    parts.push(`loudness from ${min.toFixed(1)} to ${max.toFixed(1)} LUFS, a window of ${spread.toFixed(2)} dB`);
+    parts.push(`loudness from ${min.toFixed(1)} to ${max.toFixed(1)} LUFS, a spread of ${spread.toFixed(2)} dB ` +
+      `in a window of ${windowText(loudness)}`);
     return `${parts.join("; ")}.`;
   };
   lines.push("", summary(results, "Now"));
   if (results.some((r) => proposedVolume(r) !== null)) {
     const proposed = results.map(withProposedVolume);
     lines.push(summary(proposed, "At the proposed volumes"));
-    const floor = loudnessSpread(proposed).max - LOUDNESS_WINDOW_DB;
+    const loudness = loudnessWindow(proposed);
+    const floor = loudness.max - loudness.width;
     const below = proposed.filter((r) => r.lufs < floor);
     if (below.length > 0) {
-      lines.push("", `Below the ${LOUDNESS_WINDOW_DB} dB window (${floor.toFixed(1)} LUFS) at the proposed volume: ` +
+      lines.push("", `Below the window of ${windowText(loudness)} (${floor.toFixed(1)} LUFS) at the proposed volume: ` +
         "their loudest hits stand too far above their loudness for the volume alone, so a sound value " +
         "(the level of the pad whose hits make the peak) has to give: " +
         below.map((r) => `${r.index} ${r.name} (${r.lufs.toFixed(1)} LUFS)`).join(", ") + ".");
@@ -386,8 +413,9 @@ async function listen(options) {
       failed = true;
     }
   }
-  if (results.length > 1 && loudnessSpread(results).spread > LOUDNESS_WINDOW_DB) {
-    console.log(`loudness spreads over more than ${LOUDNESS_WINDOW_DB} dB`);
+  const loudness = loudnessWindow(results);
+  if (results.length > 1 && !loudness.fits) {
+    console.log(`loudness spreads over ${loudness.spread.toFixed(2)} dB, more than the window of ${windowText(loudness)}`);
     failed = true;
   }
   console.log(`\nFiles in ${options.out}: NN-name.wav, .png (spectrogram), .mid (pattern), loudness.md`);
@@ -407,8 +435,9 @@ async function sweep(options) {
       failed = true;
     }
   }
-  if (results.length > 1 && loudnessSpread(results).spread > LOUDNESS_WINDOW_DB) {
-    console.log(`loudness spreads over more than ${LOUDNESS_WINDOW_DB} dB`);
+  const loudness = loudnessWindow(results);
+  if (results.length > 1 && !loudness.fits) {
+    console.log(`loudness spreads over ${loudness.spread.toFixed(2)} dB, more than the window of ${windowText(loudness)}`);
     failed = true;
   }
   if (options.saveTakes) {

@@ -22,7 +22,7 @@ export const techno = [
       cymbal: [CYMBAL, { decay: 1.4, level: 0.2 }],
     }),
     lfoHatTone(),
-    { glue: 0.4, rvSize: 0.45, eqHigh: 1, volume: 0.59 }),
+    { glue: 0.4, rvSize: 0.45, eqHigh: 1, volume: 0.55 }),
 
   // Funk played by machines: clipped kick and snare, a wood-block click in a
   // Euclidean five and a bell blip on fixed steps, both jumping to a new pitch
@@ -30,7 +30,7 @@ export const techno = [
   preset("Robot Funk", "techno",
     { groove: grooveOf("Funk"), density: 0.7, complexity: 0.35, swing: 0.1, humanize: 0.05 },
     standardKit({
-      kick: { tune: 0, decay: 0.3, tone: 0.5, snap: 0.6, level: 0.85 },
+      kick: { tune: 0, decay: 0.3, tone: 0.5, snap: 0.6, level: 0.75 },
       snare: [SNARE, { tune: 3, decay: 0.14, noise: 0.7, tone: 0.75, snap: 0.3, level: 0.7 }],
       hat: { decay: 0.035, tone: 0.85, level: 0.7 },
       open: { decay: 0.2, tone: 0.85, level: 0.57 },
@@ -44,7 +44,7 @@ export const techno = [
     { l2Wave: waveOf("S&H"), l2Sync: syncOf("1/16") },
     modulate(1, LFO2, "k7Tune", -0.12, 0.12),
     modulate(2, LFO2, "k6Tune", 0.05, -0.05),
-    { drMode: CRUSH, drDrive: 0.6, glue: 0.6, rvSize: 0.3, volume: 0.64 }),
+    { drMode: CRUSH, drDrive: 0.6, glue: 0.6, rvSize: 0.3, volume: 0.66 }),
 
   // A dark low-ceilinged room: the kick and clap sent into a long, heavily
   // damped reverb, dull hats, a faint ride, slow build.

@@ -37,7 +37,7 @@ export const trance = [
       kick: { tune: 0, decay: 0.4, tone: 0.5, snap: 0.55, level: 0.85 },
       snare: [CLAP, { color: 0.7, level: 0.45, send: 0.45 }],
       open: { decay: 0.2, tone: 0.6, level: 0.55, choke: NO_CHOKE },
-      clap: [CONGA, { tune: 0, level: 0.88, pan: -0.35 }],
+      clap: [CONGA, { tune: 0, level: 0.75, pan: -0.35 }],
       rim: [BONGO, { tune: 5, level: 0.79, pan: 0.35 }],
       tom: [CONGA, { tune: 5, level: 0.55, pan: 0.25 }],
       cymbal: [CYMBAL, { decay: 3, tone: 0.5, level: 0.2, send: 0.5 }],
@@ -46,7 +46,7 @@ export const trance = [
     { l1Wave: waveOf("Smooth random"), l1Sync: syncOf("4 bars") },
     modulate(1, LFO1, "k5Pan", -0.1, 0.1),
     randomTune(5, 2),
-    { glue: 0.35, rvSize: 0.8, rvDamp: 0.45, eqHigh: 1, volume: 0.49 }),
+    { glue: 0.35, rvSize: 0.8, rvDamp: 0.45, eqHigh: 1, volume: 0.52 }),
 
   // The galloping sixteenths: closed hats in threes against an off-beat open
   // hat, rim on every other sixteenth, a tom pickup at the end of each bar.
@@ -104,7 +104,7 @@ export const trance = [
     { l2Wave: waveOf("S&H"), l2Sync: syncOf("1/16") },
     modulate(1, LFO2, "k8Tune", -0.1, 0.1),
     modulate(2, RANDOM, "k6Pan", -0.15, 0.15),
-    { glue: 0.5, rvSize: 0.6, rvDamp: 0.4, volume: 0.61 }),
+    { glue: 0.5, rvSize: 0.6, rvDamp: 0.4, volume: 0.56 }),
 
   // The bass line up front: a low, long-ish rolling tom with strong accents
   // whose tone opens over each bar, the kick short to make room; tube drive.

@@ -42,7 +42,7 @@ export const tribal = [
     padPatch(8, TAIKO, { tune: -9, decay: 1.5, level: 0.8, send: 0.35, tone: 0.45 }),
     lanePatch(5, { ratchet: 0.2 }),
     randomTune(1),
-    { rvSize: 0.85, rvDamp: 0.5, rvLevel: 0.75, glue: 0.5, eqHigh: 2, volume: 0.43 }),
+    { rvSize: 0.85, rvDamp: 0.5, rvLevel: 0.75, glue: 0.5, eqHigh: 2, volume: 0.41 }),
 
   // A drum circle on fire: floor tom, djembe slaps, bongo and congas, claves
   // and a bell on a dense afrobeat, fills every two bars; the bongo circles.
