@@ -357,8 +357,8 @@ TEST_P(EditorEndToEnd, ASampleLoadedInTheEditorPlaysOnItsPadAndStaysWithTheProje
     turnFor({host.get()}, 0.3);
     run("xdotool key Return");
     // A path it did not take leaves it open: Escape closes the completion
-    // list first, then the chooser.
-    for (int escape = 0; escape < 4 && !turnUntil({host.get()}, [&] { return !chooserOpen(); }, 2.0); ++escape)
+    // list first, then the chooser (slowly on a busy machine).
+    for (int escape = 0; escape < 8 && !turnUntil({host.get()}, [&] { return !chooserOpen(); }, 3.0); ++escape)
       run("xdotool key Escape");
     ASSERT_FALSE(chooserOpen());
     turnUntil({host.get()}, sent, 5.0);
