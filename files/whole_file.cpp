@@ -11,8 +11,6 @@ namespace kelo {
 
 // No fsync: every file written this way can be written again, and a busy disk
 // would hold it back for seconds.
-namespace {
-
 bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -22,8 +20,6 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 bool isSpecialFile(const std::string& path) {
   struct stat facts {};

@@ -15,6 +15,10 @@ namespace kelo {
 // put a plain file in its place.
 bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Writes all of `bytes` to `fd`, again after an interrupted or short write;
+// false when the descriptor takes no more.
+bool writeAll(int fd, const std::vector<uint8_t>& bytes);
+
 // Whether `path` names something that exists and is neither a plain file nor a
 // folder: a device, a pipe or a socket, which is written into, never replaced.
 bool isSpecialFile(const std::string& path);

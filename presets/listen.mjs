@@ -401,14 +401,12 @@ function parseOnly(text) {
   });
 }
 
-async function listen(options) {
-  const results = await listenToAll(options.render, options.out, options);
-  const text = table(results);
-  writeFileSync(join(options.out, "loudness.md"), `${text}\n`);
-  console.log(text);
+// Prints each program's faults (as `faultsIn` finds them) and a loudness
+// spread wider than the window; true when there was any.
+function printFaults(results, faultsIn) {
   let failed = false;
   for (const result of results) {
-    for (const fault of faultsOf(result)) {
+    for (const fault of faultsIn(result)) {
       console.log(`${result.index} ${result.name}: ${fault}`);
       failed = true;
     }
@@ -418,6 +416,15 @@ async function listen(options) {
     console.log(`loudness spreads over ${loudness.spread.toFixed(2)} dB, more than the window of ${windowText(loudness)}`);
     failed = true;
   }
+  return failed;
+}
+
+async function listen(options) {
+  const results = await listenToAll(options.render, options.out, options);
+  const text = table(results);
+  writeFileSync(join(options.out, "loudness.md"), `${text}\n`);
+  console.log(text);
+  const failed = printFaults(results, faultsOf);
   console.log(`\nFiles in ${options.out}: NN-name.wav, .png (spectrogram), .mid (pattern), loudness.md`);
   return failed;
 }
@@ -428,18 +435,7 @@ async function sweep(options) {
   writeFileSync(join(options.out, "headroom.md"), `${text}\n`);
   writeFileSync(join(options.out, "headroom.json"), `${JSON.stringify(results, null, 1)}\n`);
   console.log(text);
-  let failed = false;
-  for (const result of results) {
-    for (const fault of headroomFaultsOf(result)) {
-      console.log(`${result.index} ${result.name}: ${fault}`);
-      failed = true;
-    }
-  }
-  const loudness = loudnessWindow(results);
-  if (results.length > 1 && !loudness.fits) {
-    console.log(`loudness spreads over ${loudness.spread.toFixed(2)} dB, more than the window of ${windowText(loudness)}`);
-    failed = true;
-  }
+  const failed = printFaults(results, headroomFaultsOf);
   if (options.saveTakes) {
     writeFileSync(LOUDEST_TAKES_FILE, loudestTakesText(results));
     console.log(`\nLoudest takes written to ${LOUDEST_TAKES_FILE.pathname}`);

@@ -348,6 +348,13 @@ TEST_P(EditorEndToEnd, ASampleLoadedInTheEditorPlaysOnItsPadAndStaysWithTheProje
   const auto chooserOpen = [] {
     return run("xdotool search --onlyvisible --name '^Select File$' > /dev/null 2>&1") == 0;
   };
+  // Closed when two looks 0.2 s apart both miss it: a search that meets a
+  // window as it goes (the completion list) can miss the chooser once.
+  const auto chooserClosed = [&] {
+    if (chooserOpen()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return !chooserOpen();
+  };
   const auto sent = [&] { return countContaining(trace(), "message plugin padend") > 0; };
   for (int attempt = 0; attempt < 5 && !sent(); ++attempt) {
     clickAt(loadX, loadY);
@@ -358,9 +365,9 @@ TEST_P(EditorEndToEnd, ASampleLoadedInTheEditorPlaysOnItsPadAndStaysWithTheProje
     run("xdotool key Return");
     // A path it did not take leaves it open: Escape closes the completion
     // list first, then the chooser (slowly on a busy machine).
-    for (int escape = 0; escape < 8 && !turnUntil({host.get()}, [&] { return !chooserOpen(); }, 3.0); ++escape)
+    for (int escape = 0; escape < 8 && !turnUntil({host.get()}, chooserClosed, 3.0); ++escape)
       run("xdotool key Escape");
-    ASSERT_FALSE(chooserOpen());
+    ASSERT_TRUE(chooserClosed());
     turnUntil({host.get()}, sent, 5.0);
   }
   ASSERT_TRUE(sent()) << "the page sent no recording";
