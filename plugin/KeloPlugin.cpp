@@ -10,6 +10,7 @@
 #include "host_form.hpp"
 #include "kelo_descriptors.h"
 #include "kelo_factory_programs.h"
+#include "pattern_queue.hpp"
 #include "pattern_writer.hpp"
 
 START_NAMESPACE_DISTRHO
@@ -40,7 +41,8 @@ const char* grooveLabel(float value) {
 
 KeloPlugin::KeloPlugin()
     : Plugin(kParameterCount, kelo::FACTORY_PROGRAM_COUNT, kStateCount),
-      engine(new kelo::Engine(static_cast<float>(getSampleRate()))) {
+      engine(new kelo::Engine(static_cast<float>(getSampleRate()))),
+      patternQueue(kelo::PatternQueue::create()) {
   // Every engine parameter starts at its default; the host sees its host form.
   for (uint32_t i = 0; i < kEngineParameterCount; ++i) {
     const float value = kelo::PARAM_DEFAULTS[i];
@@ -50,6 +52,10 @@ KeloPlugin::KeloPlugin()
   applyEngineValues();
   // "Rhythm" off, variation 0, "Pattern Bars" 4 bars, "Write MIDI Pattern" 0.
   for (uint32_t i = 0; i < kHostSideCount; ++i) hostValues[i].store(kelo::HOST_SIDE_PARAMS[i].defaultValue);
+}
+
+KeloPlugin::~KeloPlugin() {
+  if (patternQueue != nullptr) patternQueue->release();
 }
 
 void KeloPlugin::activate() { framesSinceActivate.store(0.0, std::memory_order_relaxed); }
@@ -86,7 +92,7 @@ void KeloPlugin::run(const float**, float** outputs, uint32_t frames, const Midi
   }
 
   // 5. Pattern file.
-  if (writeRequest.exchange(false)) requestPatternFile(tempo);
+  if (writeRequest.load(std::memory_order_relaxed)) requestPatternFile(tempo);
 
   // 6. Pad recordings.
   copyPadRecordings();
@@ -216,23 +222,27 @@ void KeloPlugin::playEditorNotes() {
   }
 }
 
-// Builds the pattern job on the audio thread and hands it to a detached worker.
+// Renders the pattern into a free slot of the instance's queue and hands it to
+// the writer thread; with every slot taken the request waits for a later block.
 void KeloPlugin::requestPatternFile(double tempo) {
-  try {
-    kelo::PatternJob job;
-    job.bars = kelo::patternBarsAt(hostValues[kPatternBars].load(std::memory_order_relaxed));
-    job.variation = static_cast<int>(std::lround(hostValues[kRhythmVariation].load(std::memory_order_relaxed)));
-    const int hits = engine->generatePattern(job.bars, job.variation);
-    const float* pattern = engine->pattern();
-    if (pattern != nullptr) job.hits.assign(pattern + 1, pattern + 1 + 3 * hits);
-    job.stepBeats = engine->stepBeats();
-    job.steps = engine->steps();
-    job.bpm = tempo;
-    job.name = grooveLabel(engine->param(kelo::P_groove));
-    kelo::startPatternWorker(std::move(job));
-  } catch (...) {
-    // out of memory: the request is lost, audio goes on
-  }
+  kelo::PatternRequest* request = patternQueue != nullptr ? patternQueue->slotToFill() : nullptr;
+  if (patternQueue != nullptr && request == nullptr) return;
+  writeRequest.store(false, std::memory_order_relaxed);
+  if (request == nullptr) return;  // no writer: the request is lost, audio goes on
+
+  request->bars = kelo::patternBarsAt(hostValues[kPatternBars].load(std::memory_order_relaxed));
+  request->variation =
+      static_cast<int>(std::lround(hostValues[kRhythmVariation].load(std::memory_order_relaxed)));
+  const int hits = std::clamp(engine->generatePattern(request->bars, request->variation), 0,
+                              kelo::PATTERN_MAX_HITS);
+  const float* pattern = engine->pattern();
+  request->hitCount = pattern != nullptr ? hits : 0;
+  if (request->hitCount > 0) std::memcpy(request->hits, pattern + 1, sizeof(float) * 3 * request->hitCount);
+  request->stepBeats = engine->stepBeats();
+  request->steps = engine->steps();
+  request->bpm = tempo;
+  request->name = grooveLabel(engine->param(kelo::P_groove));
+  patternQueue->post();
 }
 
 Plugin* createPlugin() { return new KeloPlugin(); }

@@ -14,6 +14,10 @@
 #include "DistrhoPlugin.hpp"
 #include <plugin_engine.h>  // <>: a test build puts its own first
 
+namespace kelo {
+class PatternQueue;
+}
+
 START_NAMESPACE_DISTRHO
 
 class KeloPlugin : public Plugin {
@@ -36,6 +40,7 @@ class KeloPlugin : public Plugin {
   static constexpr uint32_t kNoteRingSize = 64;
 
   KeloPlugin();
+  ~KeloPlugin() override;
 
  protected:
   // Metadata
@@ -91,7 +96,8 @@ class KeloPlugin : public Plugin {
   bool engineFaulted = false;
   bool lastPlaying = false;
   std::atomic<double> framesSinceActivate{0.0};
-  std::atomic<bool> writeRequest{false};
+  std::atomic<bool> writeRequest{false};  // stays set while every queue slot is taken
+  kelo::PatternQueue* patternQueue;        // null when no writer thread could start
   std::atomic<bool> runningOut{false};
   std::atomic<int32_t> onceRequested{0};
   int32_t onceApplied = 0;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "midi_file.h"
 #include "whole_file.h"
@@ -97,21 +96,6 @@ std::string writePatternFile(const PatternJob& job) {
   const std::string path = folder + "/" + patternFileName(job.name, job.variation, job.bars, local);
 
   return writeFileWhole(path, bytes) ? path : "";
-}
-
-bool startPatternWorker(PatternJob&& job) noexcept {
-  try {
-    std::thread([job = std::move(job)] {
-      try {
-        writePatternFile(job);
-      } catch (...) {
-        // out of memory while encoding: no file, nothing reported
-      }
-    }).detach();
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 }  // namespace kelo

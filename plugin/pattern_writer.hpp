@@ -1,7 +1,7 @@
 // Writing the rhythm pattern as a Standard MIDI File into "Kelo Patterns" in the
-// user's documents folder, on a detached worker thread of its own. The audio
-// thread only builds the job (KeloPlugin::requestPatternFile) and starts the
-// worker; nothing is reported back, and a failure writes nothing.
+// user's documents folder. The process's writer thread (pattern_queue.*) runs
+// writePatternFile for the jobs the audio thread queues; nothing is reported
+// back, and a failure writes nothing.
 #pragma once
 
 #include <ctime>
@@ -34,9 +34,5 @@ std::string documentsFolder();
 // The worker's job: encode, create the folders, write the file. Returns the path
 // written, or "" when nothing could be written.
 std::string writePatternFile(const PatternJob& job);
-
-// Starts a detached worker that owns the job. False when no thread could be
-// started: the request is lost.
-bool startPatternWorker(PatternJob&& job) noexcept;
 
 }  // namespace kelo

@@ -16,6 +16,7 @@
 #include <regex>
 #include <thread>
 
+#include "allocation_count.h"
 #include "hosts_fixture.h"
 #include "kelo_params_table.h"
 
@@ -177,6 +178,31 @@ TEST_P(EachFormat, EachRequestRendersThePatternOnce) {
   EXPECT_EQ(linesStarting(takeLog(*host), {"generatePattern"}),
             (std::vector<std::string>{"generatePattern 4 0", "generatePattern 4 0", "generatePattern 4 0"}));
   waitForFiles(home.patterns(), 1);
+}
+
+// The block that asks for a pattern file allocates no more than a block with
+// another value change: the job goes to a waiting writer thread through slots
+// made with the instance, and four requests in blocks in a row are all written.
+TEST_P(EachFormat, APatternRequestAllocatesNothingOnTheAudioThread) {
+  Home home(GetParam() + "-no-allocation");
+  auto host = open(GetParam());
+  pastHalfASecond(*host);
+  Audio audio;
+  audio.left.assign(BLOCK, 0.0f);
+  audio.right.assign(BLOCK, 0.0f);
+  const auto block = [&] { host->process(BLOCK, {}, nullptr, audio.left.data(), audio.right.data()); };
+  host->setValue(VARIATION, 1.0);
+  block();  // the first change of each kind may set things up
+
+  for (int round = 0; round < 4; ++round) {
+    host->setValue(VARIATION, round % 2 == 0 ? 2.0 : 1.0);
+    const int plain = allocationsDuring(block);
+    host->setValue(BARS, static_cast<double>(round));
+    host->setValue(WRITE, round % 2 == 0 ? 1.0 : 0.0);
+    const int request = allocationsDuring(block);
+    EXPECT_EQ(request, plain) << "round " << round;
+  }
+  EXPECT_EQ(waitForFiles(home.patterns(), 4).size(), 4u);
 }
 
 // A whole Standard MIDI File of one track: the header, a track length that
