@@ -168,24 +168,172 @@ float readPadSample(int slot, Drum& voice, int frame) {
 
 namespace {
 
-// A square wave: +1 in the first half of each cycle, −1 in the second.
-float square(float phase) { return fract(phase) < 0.5f ? 1.0f : -1.0f; }
+// Four floats or four ints, one operation per lane: SSE natively, simd128 in
+// WebAssembly. Each lane rounds as the scalar operation does, so modes or
+// partials taken four at a time give the bits of the one-by-one loop.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
 
-// The sum of `N` square-wave partials, each phase advanced by its step first.
+// The first `N` resonators of a voice (N ≤ 8), four to a vector, held in
+// locals through a chunk: modes 0-3 in `low`, 4-7 in `high`. Plain members,
+// no arrays of vectors, so every build keeps them in registers.
 template <int N>
-float squareSum(float (&phase)[6], const float (&step)[6]) {
-  float sum = 0.0f;
-  for (int k = 0; k < N; ++k) {
-    phase[k] += step[k];
-    sum += square(phase[k]);
+struct ModeLanes {
+  struct Lanes {
+    Float4 y1 = {}, y2 = {}, a1 = {}, a2 = {}, gain = {};
+
+    // Resonator::process on each lane.
+    Float4 process(float x) {
+      Float4 y = gain * x + a1 * y1 - a2 * y2;
+      y2 = y1;
+      y1 = y;
+      return y;
+    }
+  };
+  Lanes low, high;
+
+  explicit ModeLanes(const Resonator* modes) {
+    for (int m = 0; m < N; ++m) {
+      Lanes& lanes = m < 4 ? low : high;
+      lanes.y1[m % 4] = modes[m].y1;
+      lanes.y2[m % 4] = modes[m].y2;
+      lanes.a1[m % 4] = modes[m].a1;
+      lanes.a2[m % 4] = modes[m].a2;
+      lanes.gain[m % 4] = modes[m].gain;
+    }
   }
-  return sum;
+
+  void store(Resonator* modes) const {
+    for (int m = 0; m < N; ++m) {
+      const Lanes& lanes = m < 4 ? low : high;
+      modes[m].y1 = lanes.y1[m % 4];
+      modes[m].y2 = lanes.y2[m % 4];
+    }
+  }
+
+  // Every mode's output; their sum in mode order, from 0.
+  float ring(float x) {
+    Float4 y = low.process(x);
+    float sum = 0.0f;
+    sum += y[0];
+    if constexpr (N >= 2) sum += y[1];
+    if constexpr (N >= 3) sum += y[2];
+    if constexpr (N >= 4) sum += y[3];
+    if constexpr (N >= 5) {
+      Float4 z = high.process(x);
+      sum += z[0];
+      if constexpr (N >= 6) sum += z[1];
+      if constexpr (N >= 7) sum += z[2];
+      if constexpr (N >= 8) sum += z[3];
+    }
+    return sum;
+  }
+};
+
+// −1 in each lane where fract(phase) < 0.5f: the floor as floori takes it.
+Int4 firstHalf(Float4 phase) {
+  Int4 whole = __builtin_convertvector(phase, Int4);
+  Int4 below = phase < __builtin_convertvector(whole, Float4);  // −1: one less
+  Float4 fraction = phase - __builtin_convertvector(whole + below, Float4);
+  return fraction < 0.5f;
 }
 
-void renderDrum(int slot, float* left, float* right, float* send, int frames) {
+// The cowbell's two or the six square-wave partials (+1 in the first half of
+// each cycle, −1 in the second), each phase advanced by its step first: 0-3
+// in `low`, 4 and 5 in the first lanes of `high`. Their sum in any order is
+// the same small whole number, so it is counted.
+template <int N>
+struct SquareLanes {
+  static_assert(N == 2 || N == 6);
+  Float4 low = {}, lowStep = {}, high = {}, highStep = {};
+
+  SquareLanes(const float* phases, const float* steps) {
+    for (int k = 0; k < N; ++k) {
+      (k < 4 ? low : high)[k % 4] = phases[k];
+      (k < 4 ? lowStep : highStep)[k % 4] = steps[k];
+    }
+  }
+
+  void store(float* phases) const {
+    for (int k = 0; k < N; ++k) phases[k] = (k < 4 ? low : high)[k % 4];
+  }
+
+  float sum() {
+    constexpr Int4 FIRST_TWO = {-1, -1, 0, 0};
+    low += lowStep;
+    Int4 up = firstHalf(low);
+    if constexpr (N == 2) {
+      up &= FIRST_TWO;
+    } else {
+      high += highStep;
+      up += firstHalf(high) & FIRST_TWO;
+    }
+    int count = -(up[0] + up[1] + up[2] + up[3]);
+    return static_cast<float>(2 * count - N);
+  }
+};
+
+// The layers a model sounds, fixed per model so its loop tests for no others.
+enum ToneKind : int { TONE_NONE, TONE_SINE, TONE_TRIANGLE };
+enum MetalKind : int { METAL_NONE, METAL_COWBELL, METAL_HIGH_PASS, METAL_PLAIN };
+enum NoiseKind : int { NOISE_NONE, NOISE_HIGH_PASS, NOISE_BAND_PASS, NOISE_SHAKER, NOISE_CLAP };
+
+// A voice's way onto the buses through a chunk, and what it leaves there.
+struct BusOutput {
+  float* left;
+  float* right;
+  float* send;
+  float toLeft, toRight, toSend;  // the voice's output to each bus
+  float bridgeGain, bridgeFall;   // the bridge's fade, 1 … 0
+  float leftStep, rightStep, sendStep;
+  float lastLeft, lastRight, lastSend;
+  float peak;
+  int quiet;  // output samples in a row below QUIET_LEVEL
+};
+
+// Adds a piece of a voice's output (`frames` samples from `start`) to the
+// buses, with the bridge's steps while it fades; the same sums per sample as
+// one loop over everything, in passes that run four samples at a time.
+void addToBuses(BusOutput& bus, const float* out, int start, int frames) {
+  float* left = bus.left + start;
+  float* right = bus.right + start;
+  float* send = bus.send + start;
+  const float toLeft = bus.toLeft, toRight = bus.toRight, toSend = bus.toSend;
+  int i = 0;
+  // Bridge, on the buses: a new level, pan or send, or a choke's cut.
+  for (; i < frames && bus.bridgeGain > 0.0f; ++i) {
+    bus.lastLeft = toLeft * out[i] + bus.leftStep * bus.bridgeGain;
+    bus.lastRight = toRight * out[i] + bus.rightStep * bus.bridgeGain;
+    bus.lastSend = toSend * out[i] + bus.sendStep * bus.bridgeGain;
+    bus.bridgeGain = maxf(bus.bridgeGain - bus.bridgeFall, 0.0f);
+    left[i] += bus.lastLeft;
+    right[i] += bus.lastRight;
+    send[i] += bus.lastSend;
+  }
+  if (i < frames) {
+    for (int j = i; j < frames; ++j) left[j] += toLeft * out[j];
+    for (int j = i; j < frames; ++j) right[j] += toRight * out[j];
+    for (int j = i; j < frames; ++j) send[j] += toSend * out[j];
+    bus.lastLeft = toLeft * out[frames - 1];
+    bus.lastRight = toRight * out[frames - 1];
+    bus.lastSend = toSend * out[frames - 1];
+  }
+  float peak = bus.peak;
+  for (int j = 0; j < frames; ++j) peak = maxf(peak, absf(out[j]));
+  bus.peak = peak;
+  // The quiet run: the samples after the last one at or above QUIET_LEVEL
+  // (or NaN), or all of them on top of the run so far.
+  int loud = frames - 1;
+  while (loud >= 0 && absf(out[loud]) < QUIET_LEVEL) --loud;
+  bus.quiet = loud < 0 ? bus.quiet + frames : frames - 1 - loud;
+}
+
+// One voice's chunk with the layers `MODES` resonators, `TONE`, `METAL`,
+// `NOISE` and, with `SAMPLE`, the pad's recording.
+template <int MODES, int TONE, int METAL, int NOISE, bool SAMPLE>
+void renderLayers(int slot, float* left, float* right, float* send, int frames) {
   Drum& voice = drums[slot];
   const ModelSpec& spec = MODELS[voice.model];
-  const int model = voice.model;
   const float rate = sampleRate;
 
   // Per-chunk constants.
@@ -198,7 +346,7 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   const float lowCoef = 0.05f + 0.9f * voice.bright;
   const float panRight = 0.5f + 0.5f * voice.pan;
   const float panLeft = 1.0f - panRight;
-  const float gain = MODEL_GAIN[model];
+  const float gain = MODEL_GAIN[voice.model];
   const float snap = voice.snap;
   const float bright = voice.bright;
   const float outGain = voice.level;  // times choke and the model gain per sample
@@ -211,24 +359,19 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   const float metalLevel = voice.metalLevel;
   const float noiseLevel = voice.noiseLevel;
   const float decay = voice.decay;
-  const int modeCount = voice.modeCount;
   const int quietRun = truncInt(QUIET_SECONDS * rate);
   const float bridgeFall = 1.0f / (BRIDGE_SECONDS * rate);
 
   // Metal partials: the cowbell's two fixed ratios, or six spread by Color.
-  const bool cowbell = model == M_COWBELL;
+  constexpr bool cowbell = METAL == METAL_COWBELL;
+  constexpr int partials = cowbell ? 2 : 6;
   const float metalGain = cowbell ? 0.35f : 0.16f;
-  const int partials = cowbell ? 2 : 6;
   const float spread = 0.85f + 0.3f * voice.color;
   float metalStep[6] = {};
   for (int k = 0; k < partials; ++k) {
     float ratio = cowbell ? (k == 0 ? 1.0f : 1.48f) : 1.0f + (METAL_RATIOS[k] - 1.0f) * spread;
     metalStep[k] = baseHz * ratio * dt;
   }
-  const bool metalHighPass = model == M_HAT || model == M_CYMBAL;
-  const int noiseType = (model == M_SNARE || model == M_HAT || model == M_CYMBAL)
-                            ? SVF_HIGH_PASS
-                            : SVF_BAND_PASS;
   const float shakerAttack = 0.004f + 0.03f * (1.0f - voice.snap);
   const float clapGap = 0.009f + 0.006f * voice.color;
   const float shakerOpen = 0.3f + 0.7f * voice.color;
@@ -246,107 +389,114 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   float clapTimer = voice.clapTimer;
   int clapBurst = voice.clapBurst;
   float outLow = voice.outLow;
-  float metalPhase[6];
-  for (int k = 0; k < 6; ++k) metalPhase[k] = voice.metalPhase[k];
+  ModeLanes<MODES> modes(voice.modes);
+  SquareLanes<partials> metalPartials(voice.metalPhase, metalStep);
   Svf noiseFilter = voice.noiseFilter;
   Svf metalFilter = voice.metalFilter;
-
   u32 noiseState = randomState;
-  float peak = 0.0f;
-  int quiet = voice.quietFrames;
+
   // A restart or a choke since the last sample starts a bridge over its
   // step; the voice's last state, as its new settings would put it out:
-  if (voice.bridge.due()) {
-    float last =
-        gain * choke * outGain * (0.7f * outLow + 0.3f * bright * voice.bridge.lastBody) * 0.6f;
-    voice.bridge.start(2.0f * panLeft * last, 2.0f * panRight * last, sendAmount * last);
+  Bridge& bridge = voice.bridge;
+  if (bridge.due()) {
+    float last = gain * choke * outGain * (0.7f * outLow + 0.3f * bright * bridge.lastBody) * 0.6f;
+    bridge.start(2.0f * panLeft * last, 2.0f * panRight * last, sendAmount * last);
   }
-  float bridgeGain = voice.bridge.gain;
-  const float bodyStep = voice.bridge.body;
-  const float leftStep = voice.bridge.left, rightStep = voice.bridge.right,
-              sendStep = voice.bridge.send;
-  float lastCut = voice.bridge.lastCut;
-  float lastBody = voice.bridge.lastBody;
-  float lastLeft = voice.bridge.lastLeft, lastRight = voice.bridge.lastRight,
-        lastSend = voice.bridge.lastSend;
+  float bridgeGain = bridge.gain;
+  const float bodyStep = bridge.body;
+  BusOutput bus = {left, right, send,
+                   2.0f * panLeft, 2.0f * panRight, sendAmount,
+                   bridgeGain, bridgeFall,
+                   bridge.left, bridge.right, bridge.send,
+                   bridge.lastLeft, bridge.lastRight, bridge.lastSend,
+                   0.0f, voice.quietFrames};
+  float lastCut = bridge.lastCut;
+  float lastBody = bridge.lastBody;
 
-  for (int i = 0; i < frames; ++i) {
-    time += dt;
+  // The voice's output, a block at a time (tests render longer chunks).
+  float out[BLOCK_SIZE];
+  for (int start = 0; start < frames; start += BLOCK_SIZE) {
+    const int end = frames - start < BLOCK_SIZE ? frames : start + BLOCK_SIZE;
+    for (int i = start; i < end; ++i) {
+      time += dt;
 
-    // Strike: one sample of height 1 + Snap, and a 4 ms noise burst.
-    float excite = 0.0f;
-    if (exciter > 0.0f) {
-      excite = exciter;
-      exciter = 0.0f;
-    }
-    float r = random11(noiseState);
-    float burst = 0.0f;
-    if (burstEnv > 0.0f) {
-      burst = r * burstEnv * (snap + 0.3f);
-      burstEnv *= burstCoef;
-      if (burstEnv < 1e-6f) burstEnv = 0.0f;
-    }
-
-    // Body: the modal resonators.
-    float body = 0.0f;
-    if (modeCount >= 1) {
-      float x = 0.35f * burst + excite;
-      for (int m = 0; m < modeCount; ++m) body += voice.modes[m].process(x);
-    }
-
-    // The layers a restart cuts and starts again from nothing (the recording,
-    // the tone, unfiltered metal) also add up in `cut`, which a bridge carries
-    // on from.
-    float cut = 0.0f;
-
-    // The pad's recording, held for Decay seconds and then faded out.
-    if (voice.sampleEnv > 0.0f) {
-      voice.time = time;  // read by the playback ratio
-      float recording = readPadSample(slot, voice, i);
-      body += recording;
-      cut += recording;
-      if (time > decay) {
-        voice.sampleEnv *= sampleFade;
-        if (voice.sampleEnv < 1e-5f) voice.sampleEnv = 0.0f;
+      // Strike: one sample of height 1 + Snap, and a 4 ms noise burst.
+      float excite = 0.0f;
+      if (exciter > 0.0f) {
+        excite = exciter;
+        exciter = 0.0f;
       }
-    }
-
-    // Tone: a swept oscillator, pitch refreshed every eighth sample.
-    if (toneLevel > 0.0f && toneEnv > 0.0f) {
-      if (i % 8 == 0) {
-        tonePitch = baseHz * exp2f_(bendAmount * exp2f_(-1.4427f * time / (bendTime + 0.0001f)));
+      float r = random11(noiseState);
+      float burst = 0.0f;
+      if (burstEnv > 0.0f) {
+        burst = r * burstEnv * (snap + 0.3f);
+        burstEnv *= burstCoef;
+        if (burstEnv < 1e-6f) burstEnv = 0.0f;
       }
-      tonePhase += tonePitch * dt;
-      if (tonePhase >= 1.0f) tonePhase -= 1.0f;
-      float wave = model == M_SNARE ? triangleOf(tonePhase) : sin01(tonePhase);
-      float tone = toneEnv * wave * toneLevel;
-      body += tone;
-      cut += tone;
-      toneEnv *= toneCoef;
-      if (toneEnv < 1e-6f) toneEnv = 0.0f;
-    }
 
-    // Metal: square-wave partials, high-passed for hats and cymbals,
-    // band-passed for the cowbell.
-    if (metalLevel > 0.0f && metalEnv > 0.0f) {
-      float metal = cowbell ? squareSum<2>(metalPhase, metalStep) : squareSum<6>(metalPhase, metalStep);
-      metal = metal * metalLevel * metalGain * metalEnv;
-      metalEnv *= metalCoef;
-      if (metalEnv < 1e-6f) metalEnv = 0.0f;
-      if (metalHighPass) {
-        metal = 1.6f * metalFilter.process(metal, SVF_HIGH_PASS);
-      } else if (cowbell) {
-        cut += 0.3f * metal;  // the filtered part rings on in the filter's memory
-        metal = 0.3f * metal + 2.2f * metalFilter.process(metal, SVF_BAND_PASS);
-      } else {
-        cut += metal;
+      // Body: the modal resonators.
+      float body = 0.0f;
+      if constexpr (MODES >= 1) body = modes.ring(0.35f * burst + excite);
+
+      // The layers a restart cuts and starts again from nothing (the
+      // recording, the tone, unfiltered metal) also add up in `cut`, which a
+      // bridge carries on from.
+      float cut = 0.0f;
+
+      // The pad's recording, held for Decay seconds and then faded out.
+      if constexpr (SAMPLE) {
+        if (voice.sampleEnv > 0.0f) {
+          voice.time = time;  // read by the playback ratio
+          float recording = readPadSample(slot, voice, i);
+          body += recording;
+          cut += recording;
+          if (time > decay) {
+            voice.sampleEnv *= sampleFade;
+            if (voice.sampleEnv < 1e-5f) voice.sampleEnv = 0.0f;
+          }
+        }
       }
-      body += metal;
-    }
 
-    // Noise.
-    if (noiseLevel > 0.0f) {
-      if (model == M_SHAKER) {
+      // Tone: a swept oscillator, pitch refreshed every eighth sample.
+      if constexpr (TONE != TONE_NONE) {
+        if (toneEnv > 0.0f) {
+          if (i % 8 == 0) {
+            tonePitch =
+                baseHz * exp2f_(bendAmount * exp2f_(-1.4427f * time / (bendTime + 0.0001f)));
+          }
+          tonePhase += tonePitch * dt;
+          if (tonePhase >= 1.0f) tonePhase -= 1.0f;
+          float wave = TONE == TONE_TRIANGLE ? triangleOf(tonePhase) : sin01(tonePhase);
+          float tone = toneEnv * wave * toneLevel;
+          body += tone;
+          cut += tone;
+          toneEnv *= toneCoef;
+          if (toneEnv < 1e-6f) toneEnv = 0.0f;
+        }
+      }
+
+      // Metal: square-wave partials, high-passed for hats and cymbals,
+      // band-passed for the cowbell.
+      if constexpr (METAL != METAL_NONE) {
+        if (metalEnv > 0.0f) {
+          float metal = metalPartials.sum();
+          metal = metal * metalLevel * metalGain * metalEnv;
+          metalEnv *= metalCoef;
+          if (metalEnv < 1e-6f) metalEnv = 0.0f;
+          if constexpr (METAL == METAL_HIGH_PASS) {
+            metal = 1.6f * metalFilter.process(metal, SVF_HIGH_PASS);
+          } else if constexpr (METAL == METAL_COWBELL) {
+            cut += 0.3f * metal;  // the filtered part rings on in the filter's memory
+            metal = 0.3f * metal + 2.2f * metalFilter.process(metal, SVF_BAND_PASS);
+          } else {
+            cut += metal;
+          }
+          body += metal;
+        }
+      }
+
+      // Noise.
+      if constexpr (NOISE == NOISE_SHAKER) {
         // Fades in, then grains gated by a repeatable draw every 0.25 ms.
         if (time < shakerAttack) {
           noiseEnv = time / shakerAttack;
@@ -358,7 +508,7 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
         float g = random01(grain, static_cast<u32>(slot), 7, 1);
         float gate = g < shakerOpen ? 1.0f : 0.3f;
         body += gate * noiseLevel * noiseEnv * band * 1.8f;
-      } else if (model == M_CLAP) {
+      } else if constexpr (NOISE == NOISE_CLAP) {
         // One strike at the hit and 3 to 5 re-strikes 9-15 ms apart.
         clapTimer += dt;
         float coef = noiseCoef;
@@ -375,52 +525,35 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
         noiseEnv = env * coef;
         float band = noiseFilter.process(random11(noiseState), SVF_BAND_PASS);
         body += noiseLevel * env * band * 2.2f;
-      } else {
+      } else if constexpr (NOISE != NOISE_NONE) {
         float noise = random11(noiseState);
         if (noiseEnv > 0.0f) {
-          float out = noiseFilter.process(noise, noiseType);
-          body += noiseEnv * out * noiseLevel;
+          constexpr int type = NOISE == NOISE_HIGH_PASS ? SVF_HIGH_PASS : SVF_BAND_PASS;
+          float filtered = noiseFilter.process(noise, type);
+          body += noiseEnv * filtered * noiseLevel;
           noiseEnv *= noiseCoef;
           if (noiseEnv < 1e-6f) noiseEnv = 0.0f;
         }
       }
+
+      // Click.
+      body += spec.snap * burst * snap;
+
+      // Bridge, in the body: the cut layers' last value fades out (and on
+      // the buses, in addToBuses, from the same gain).
+      if (bridgeGain > 0.0f) {
+        body += bodyStep * bridgeGain;
+        cut += bodyStep * bridgeGain;
+        bridgeGain = maxf(bridgeGain - bridgeFall, 0.0f);
+      }
+      lastCut = cut;
+      lastBody = body;
+
+      // Bright sounds keep more of the raw body, dark ones mostly the smoothed one.
+      outLow += (body - outLow) * lowCoef;
+      out[i - start] = gain * choke * outGain * (0.7f * outLow + 0.3f * bright * body) * 0.6f;
     }
-
-    // Click.
-    body += spec.snap * burst * snap;
-
-    // Bridge, in the body: the cut layers' last value fades out.
-    if (bridgeGain > 0.0f) {
-      body += bodyStep * bridgeGain;
-      cut += bodyStep * bridgeGain;
-    }
-    lastCut = cut;
-    lastBody = body;
-
-    // Bright sounds keep more of the raw body, dark ones mostly the smoothed one.
-    outLow += (body - outLow) * lowCoef;
-    float out = gain * choke * outGain * (0.7f * outLow + 0.3f * bright * body) * 0.6f;
-
-    float toLeft = 2.0f * panLeft * out;
-    float toRight = 2.0f * panRight * out;
-    float toSend = sendAmount * out;
-
-    // Bridge, on the buses: a new level, pan or send, or a choke's cut.
-    if (bridgeGain > 0.0f) {
-      toLeft += leftStep * bridgeGain;
-      toRight += rightStep * bridgeGain;
-      toSend += sendStep * bridgeGain;
-      bridgeGain = maxf(bridgeGain - bridgeFall, 0.0f);
-    }
-    lastLeft = toLeft;
-    lastRight = toRight;
-    lastSend = toSend;
-
-    left[i] += toLeft;
-    right[i] += toRight;
-    send[i] += toSend;
-    peak = maxf(peak, absf(out));
-    quiet = absf(out) < QUIET_LEVEL ? quiet + 1 : 0;
+    addToBuses(bus, out, start, end - start);
   }
 
   randomState = noiseState;
@@ -435,40 +568,75 @@ void renderDrum(int slot, float* left, float* right, float* send, int frames) {
   voice.clapTimer = clapTimer;
   voice.clapBurst = clapBurst;
   voice.outLow = outLow;
-  for (int k = 0; k < 6; ++k) voice.metalPhase[k] = metalPhase[k];
+  modes.store(voice.modes);
+  if constexpr (METAL != METAL_NONE) metalPartials.store(voice.metalPhase);
   voice.noiseFilter = noiseFilter;
   voice.metalFilter = metalFilter;
-  Bridge& bridge = voice.bridge;
-  bridge.gain = bridgeGain;
+  bridge.gain = bus.bridgeGain;
   bridge.lastCut = lastCut;
   bridge.lastBody = lastBody;
-  bridge.lastLeft = lastLeft;
-  bridge.lastRight = lastRight;
-  bridge.lastSend = lastSend;
+  bridge.lastLeft = bus.lastLeft;
+  bridge.lastRight = bus.lastRight;
+  bridge.lastSend = bus.lastSend;
 
   // A NaN or an infinity in the output stays in the peak (outLow keeps a NaN
   // to the chunk's last sample), and so does a peak high enough to overflow
   // the buses: the render loop sees to the voice and the buses.
-  if (!(peak <= BUS_SAFE_PEAK)) {
-    voice.riskPeak = peak;
+  if (!(bus.peak <= BUS_SAFE_PEAK)) {
+    voice.riskPeak = bus.peak;
     busesAtRisk = true;
   }
 
   // A voice ends once it has stayed quiet, whatever the sizes of the chunks
   // that rendered it, and its bridge has faded; a sample still playing is
   // never cut for it.
-  voice.quietFrames = quiet < quietRun ? quiet : quietRun;
-  if (time > 0.05f && quiet >= quietRun && bridge.gain <= 0.0f &&
+  voice.quietFrames = bus.quiet < quietRun ? bus.quiet : quietRun;
+  if (time > 0.05f && bus.quiet >= quietRun && bridge.gain <= 0.0f &&
       (voice.sampleEnv <= 0.0f || voice.choke < 0.0001f)) {
     voice.active = false;
   }
 }
 
+// A model's chunk: its layers picked at compile time from its entry in MODELS.
+// A noise layer turned down to nothing is skipped (its draws too, as before).
+template <int MODEL>
+void renderModel(int slot, float* left, float* right, float* send, int frames) {
+  constexpr const ModelSpec& spec = MODELS[MODEL];
+  constexpr int tone = spec.tone <= 0.0f      ? TONE_NONE
+                       : MODEL == M_SNARE     ? TONE_TRIANGLE
+                                              : TONE_SINE;
+  constexpr bool hatLike = MODEL == M_HAT || MODEL == M_CYMBAL;
+  constexpr int metal = spec.metal <= 0.0f    ? METAL_NONE
+                        : MODEL == M_COWBELL  ? METAL_COWBELL
+                        : hatLike             ? METAL_HIGH_PASS
+                                              : METAL_PLAIN;
+  constexpr int noise = MODEL == M_SHAKER                 ? NOISE_SHAKER
+                        : MODEL == M_CLAP                 ? NOISE_CLAP
+                        : MODEL == M_SNARE || hatLike     ? NOISE_HIGH_PASS
+                                                          : NOISE_BAND_PASS;
+  constexpr bool sample = MODEL == M_SAMPLE;  // only a sample voice's recording plays
+  // noiseLevel scales spec.noise: never above 0 where that is 0.
+  if (spec.noise > 0.0f && drums[slot].noiseLevel > 0.0f) {
+    renderLayers<spec.modeCount, tone, metal, noise, sample>(slot, left, right, send, frames);
+  } else {
+    renderLayers<spec.modeCount, tone, metal, NOISE_NONE, sample>(slot, left, right, send, frames);
+  }
+}
+
+using RenderModel = void (*)(int slot, float* left, float* right, float* send, int frames);
+constexpr RenderModel RENDER_MODEL[MODEL_COUNT] = {
+    renderModel<M_KICK>,    renderModel<M_SNARE>,  renderModel<M_TOM>,      renderModel<M_CONGA>,
+    renderModel<M_BONGO>,   renderModel<M_TABLA>,  renderModel<M_DJEMBE>,   renderModel<M_WOOD>,
+    renderModel<M_COWBELL>, renderModel<M_BELL>,   renderModel<M_HAT>,      renderModel<M_CYMBAL>,
+    renderModel<M_SHAKER>,  renderModel<M_CLAP>,   renderModel<M_RIM>,      renderModel<M_TAIKO>,
+    renderModel<M_UDU>,     renderModel<M_TRIANGLE>, renderModel<M_SAMPLE>,
+};
+
 }  // namespace
 
 void renderDrums(float* left, float* right, float* send, int frames) {
   for (int slot = 0; slot < SLOTS; ++slot) {
-    if (drums[slot].active) renderDrum(slot, left, right, send, frames);
+    if (drums[slot].active) RENDER_MODEL[drums[slot].model](slot, left, right, send, frames);
   }
 }
 

@@ -1,6 +1,7 @@
 // How a voice sounds: sample playback, panning, ending.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine_fixture.h"
 
@@ -122,6 +123,57 @@ TEST_F(VoiceRenderTest, AVoiceLastsAsLongWhateverTheSizesOfTheCallsThatRenderIt)
       EXPECT_NEAR(framesUntilTheVoiceEnds(model, call), whole, BLOCK_SIZE)
           << "model " << model << " in calls of " << call;
     }
+  }
+}
+
+struct Buses {
+  std::vector<float> left, right, send;
+};
+
+// The voices over `frames` frames, rendered in calls of at most `call` frames.
+Buses renderInCalls(int frames, int call) {
+  Buses out{std::vector<float>(frames), std::vector<float>(frames), std::vector<float>(frames)};
+  for (int done = 0; done < frames; done += call) {
+    renderDrums(out.left.data() + done, out.right.data() + done, out.send.data() + done,
+                std::min(call, frames - done));
+  }
+  return out;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST_F(VoiceRenderTest, EveryModelSoundsTheSameInOneLongCallAsInCallsOfABlock) {
+  // A voice fills the buses a block of its output at a time, so a call longer
+  // than a block (only tests make them) must sound as calls of a block do.
+  // The calls are multiples of eight frames: the swept tone and a recording's
+  // playback ratio are refreshed on the same samples either way. A restart
+  // just before starts a bridge that runs past the first block. The span ends
+  // before any voice could (an ended voice is not rendered by later calls).
+  std::vector<float> recording(24000);
+  for (size_t i = 0; i < recording.size(); ++i) recording[i] = std::sin(0.01f * i);
+  for (int model = 0; model < MODEL_COUNT; ++model) {
+    resetEngine();
+    loadPadSample(0, recording);
+    params[P_k1Model] = static_cast<float>(model);
+    params[P_k1Noise] = 0.7f;
+    params[P_k1Decay] = 1.0f;
+    hit(0, 1.0f);
+    renderInCalls(400, 8);
+    hit(0, 0.6f);
+    Drum voice = drums[0];
+    const u32 noise = randomState;
+    Buses whole = renderInCalls(2000, 2000);
+    Drum afterWhole = drums[0];
+    drums[0] = voice;
+    randomState = noise;
+    Buses blocks = renderInCalls(2000, BLOCK_SIZE);
+    EXPECT_TRUE(sameBits(whole.left, blocks.left)) << "model " << model;
+    EXPECT_TRUE(sameBits(whole.right, blocks.right)) << "model " << model;
+    EXPECT_TRUE(sameBits(whole.send, blocks.send)) << "model " << model;
+    EXPECT_EQ(afterWhole.quietFrames, drums[0].quietFrames) << "model " << model;
+    EXPECT_TRUE(afterWhole.active && drums[0].active) << "model " << model;
   }
 }
 
