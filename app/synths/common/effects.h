@@ -20,6 +20,28 @@ namespace kelo {
 // can live in registers (in the WebAssembly build: in locals, not in memory).
 #define KELO_INLINE [[gnu::always_inline]] inline
 
+// The bits of the values a stage's coefficients were last worked out from.
+// Settings mostly stay the same from block to block, and the same values give
+// the same coefficients: they are worked out again only when a value changed.
+// Bits, not ==, so that −0 and +0 count apart and NaN counts as unchanged.
+template <int N>
+struct SettingsMemo {
+  u32 bits[N];
+  u32 valid;  // 0 in a zeroed record: nothing worked out yet
+
+  // Whether `values` are those of last time; remembers them either way.
+  bool same(const float (&values)[N]) {
+    bool equal = valid != 0;
+    for (int i = 0; i < N; ++i) {
+      u32 b = __builtin_bit_cast(u32, values[i]);
+      equal = equal && b == bits[i];
+      bits[i] = b;
+    }
+    valid = 1;
+    return equal;
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Distortion
 
@@ -35,6 +57,7 @@ struct Distortion {
   float tone;
   // The curves' constants for the drive now (see setCurves).
   float gain, bias, restLevel, softLevel, foldGain;
+  SettingsMemo<1> curvesFor;  // the drive they were worked out for
 
   // Drive and mix glide to their new settings. Coming back on after being
   // off, the filters start from silence: what they held is long out of date.
@@ -48,6 +71,7 @@ struct Distortion {
   }
 
   void setCurves() {
+    if (curvesFor.same({drive.value})) return;
     gain = 1.0f + 24.0f * drive.value;
     bias = 0.25f * drive.value;
     restLevel = tanhf_(bias);
@@ -166,9 +190,13 @@ struct Compressor {
   float releaseCoef;
   float makeup;  // linear gain
   float mix;
+  SettingsMemo<7> settings;
 
   void set(float thresholdDb, float newRatio, float attackMs, float releaseMs, float makeupDb,
            float newMix) {
+    if (settings.same({thresholdDb, newRatio, attackMs, releaseMs, makeupDb, newMix, sampleRate})) {
+      return;
+    }
     threshold = thresholdDb;
     ratio = maxf(newRatio, 1.0f);
     attackCoef = exp2f_(-1.4427f / (attackMs * 0.001f * sampleRate + 1.0f));
@@ -184,8 +212,9 @@ struct Compressor {
 
   // A block of exact silence: the follower falls, the output stays 0. The same
   // as process() on every sample of such a block.
+  // A follower at zero stays there: nothing to do (the usual case at rest).
   void processSilence(int frames) {
-    if (mix < 0.001f) return;
+    if (mix < 0.001f || envelope == 0.0f) return;
     for (int i = 0; i < frames; ++i) envelope *= releaseCoef;
   }
 
@@ -309,6 +338,11 @@ struct Equalizer {
   Biquad low, mid, high;
   Glide lowDb, highDb;
   bool active;
+  // What the coefficients were worked out from. The shelves' coefficients always
+  // follow their gains' values (process() works them out anew while a gain
+  // glides), so the same values mean the same coefficients.
+  SettingsMemo<5> shelvesFor;
+  SettingsMemo<4> bellFor;
 
   // Switched off (both shelves within ±0.05 dB), both gains glide to exactly
   // 0 dB, where the filters pass the signal unchanged, and the equaliser stops
@@ -322,11 +356,13 @@ struct Equalizer {
     bool wasActive = active;
     active = on || (wasActive && !(lowDb.value == 0.0f && highDb.value == 0.0f && settled()));
     if (active && !wasActive) reset();
-    low.setShelfFrequency(lowFreq);
-    low.setShelfGain(lowDb.value, false);
-    mid.setBell(midFreq, midDb, midQ);
-    high.setShelfFrequency(highFreq);
-    high.setShelfGain(highDb.value, true);
+    if (!shelvesFor.same({lowFreq, lowDb.value, highFreq, highDb.value, sampleRate})) {
+      low.setShelfFrequency(lowFreq);
+      low.setShelfGain(lowDb.value, false);
+      high.setShelfFrequency(highFreq);
+      high.setShelfGain(highDb.value, true);
+    }
+    if (!bellFor.same({midFreq, midDb, midQ, sampleRate})) mid.setBell(midFreq, midDb, midQ);
   }
 
   bool settled() const {
@@ -494,6 +530,7 @@ struct Reverb {
   int allpassLengthNow[2][REVERB_ALLPASSES];
   int quietLimit;
   int tailHoldLimit;
+  SettingsMemo<1> lengthsFor;  // the rate they were worked out for
 
   static int combLength(int comb, int side, float scale) {
     int length = static_cast<int>(static_cast<float>(combLengths[comb]) * scale);
@@ -512,6 +549,7 @@ struct Reverb {
     mix = newMix;
     width = newWidth;
     predelay = newPredelay;
+    if (lengthsFor.same({sampleRate})) return;
     float scale = sampleRate / 44100.0f;
     for (int side = 0; side < 2; ++side) {
       for (int c = 0; c < REVERB_COMBS; ++c) combLengthNow[side][c] = combLength(c, side, scale);
@@ -611,9 +649,17 @@ struct Reverb {
 
   // Counts silent input, writes the pre-delay lines and makes the mono feed.
   void feed(const float* left, const float* right, float* input, int frames) {
-    int silent = quiet;
-    for (int n = 0; n < frames; ++n) silent = silentInput(left[n], right[n]) ? silent + 1 : 0;
-    quiet = silent;
+    // The count goes on through a silent run, else restarts after its last
+    // sample of input: one pass that vectorises, and a look back from the end.
+    u32 sounding = 0;
+    for (int n = 0; n < frames; ++n) sounding |= silentInput(left[n], right[n]) ? 0u : 1u;
+    if (sounding == 0) {
+      quiet += frames;
+    } else {
+      int after = 0;
+      while (silentInput(left[frames - 1 - after], right[frames - 1 - after])) after += 1;
+      quiet = after;
+    }
     if (predelay > 1.0f) {
       for (int n = 0; n < frames; ++n) {
         preLeft.push(left[n]);
@@ -736,11 +782,12 @@ struct Reverb {
   // Mid/side width, added to the inputs; the tail's hold restarts at every
   // sample that reaches the floor and runs down after the last one.
   void addWet(float* left, float* right, float* wetLeft, float* wetRight, int frames) {
+    const float spread = width, level = mix;  // locals: the stores below cannot change them
     for (int n = 0; n < frames; ++n) {
       float mid = (wetLeft[n] + wetRight[n]) * 0.5f;
-      float sideShare = width * (wetLeft[n] - wetRight[n]) * 0.5f;
-      wetLeft[n] = mix * (mid + sideShare) * 0.42f;
-      wetRight[n] = mix * (mid - sideShare) * 0.42f;
+      float sideShare = spread * (wetLeft[n] - wetRight[n]) * 0.5f;
+      wetLeft[n] = level * (mid + sideShare) * 0.42f;
+      wetRight[n] = level * (mid - sideShare) * 0.42f;
       left[n] += wetLeft[n];
       right[n] += wetRight[n];
     }
