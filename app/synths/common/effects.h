@@ -812,6 +812,44 @@ void processBlock(Stage& stage, float* left, float* right, int frames) {
   stage = local;
 }
 
+// One step of a biquad on both channels at once: lanes 0 and 1 hold left and
+// right (the other two ride along unused), each lane as Biquad::tick computes it.
+KELO_INLINE Float4 tickBoth(const Biquad& f, Float4 x, Float4& z1, Float4& z2) {
+  Float4 y = splat4(f.b0) * x + z1;
+  z1 = splat4(f.b1) * x - splat4(f.a1) * y + z2;
+  z2 = splat4(f.b2) * x - splat4(f.a2) * y;
+  return y;
+}
+
+// The equaliser over a block, both channels in one vector once no gain glides
+// (while one glides, the coefficients change from sample to sample: process()).
+inline void processBlock(Equalizer& equalizer, float* left, float* right, int frames) {
+  Equalizer eq = equalizer;
+  int i = 0;
+  for (; i < frames && eq.active && (eq.lowDb.moving() || eq.highDb.moving()); ++i) {
+    eq.process(left[i], right[i]);
+  }
+  if (i < frames && eq.active) {
+    Float4 lowZ1{eq.low.z1L, eq.low.z1R, 0.0f, 0.0f}, lowZ2{eq.low.z2L, eq.low.z2R, 0.0f, 0.0f};
+    Float4 midZ1{eq.mid.z1L, eq.mid.z1R, 0.0f, 0.0f}, midZ2{eq.mid.z2L, eq.mid.z2R, 0.0f, 0.0f};
+    Float4 highZ1{eq.high.z1L, eq.high.z1R, 0.0f, 0.0f};
+    Float4 highZ2{eq.high.z2L, eq.high.z2R, 0.0f, 0.0f};
+    for (; i < frames; ++i) {
+      Float4 x{left[i], right[i], 0.0f, 0.0f};
+      x = tickBoth(eq.low, x, lowZ1, lowZ2);
+      x = tickBoth(eq.mid, x, midZ1, midZ2);
+      x = tickBoth(eq.high, x, highZ1, highZ2);
+      left[i] = x[0];
+      right[i] = x[1];
+    }
+    eq.low.z1L = lowZ1[0], eq.low.z1R = lowZ1[1], eq.low.z2L = lowZ2[0], eq.low.z2R = lowZ2[1];
+    eq.mid.z1L = midZ1[0], eq.mid.z1R = midZ1[1], eq.mid.z2L = midZ2[0], eq.mid.z2R = midZ2[1];
+    eq.high.z1L = highZ1[0], eq.high.z1R = highZ1[1];
+    eq.high.z2L = highZ2[0], eq.high.z2R = highZ2[1];
+  }
+  equalizer = eq;
+}
+
 // Per-block settings from the rvSize and rvDamp parameters: full wet, full
 // width, no pre-delay (the render loop scales the return by rvLevel).
 inline void setReverb(Reverb& reverb, float rvSize, float rvDamp) {
