@@ -11,6 +11,8 @@
 //   bounds check is one comparison against a constant, and each function keeps
 //   the memory's base in a local: a store into the memory can no longer make
 //   the compiler reload the base and the size for the next access.
+// - A function that calls no other cannot recurse: it skips the call-depth
+//   count, which every other function keeps.
 // - Faults are found by those explicit checks, not by guard pages, so the empty
 //   barrier after each load (it keeps a load alive for a guard page to catch)
 //   goes: it forced every loaded float through a general register.
@@ -87,8 +89,37 @@ replaceOnce(
   wasm_rt_memory_t kelo_memory = instance->w2c_memory
 
 #define FUNC_EPILOGUE --wasm_rt_call_stack_depth
+
+/* A function that calls no other cannot take part in a recursion: it adds at
+   most one frame past the deepest counted call, so it skips the count (a
+   thread-local read, write and comparison on every call). */
+#define KELO_LEAF_PROLOGUE wasm_rt_memory_t kelo_memory = instance->w2c_memory
+#define KELO_LEAF_EPILOGUE
 `,
   "call depth prologue");
+
+// Leaf functions: bodies without a call to a module function, direct or
+// indirect, take the prologue without the depth count.
+{
+  const definition = /^(?:static )?(?:void|u32|u64|f32|f64|v128) w2c_engine_\w+\(w2c_engine\* instance[^\n]*\) \{\n[\s\S]*?^\}$/gm;
+  let leaves = 0;
+  let callers = 0;
+  code = code.replace(definition, (body) => {
+    if (!body.includes("FUNC_PROLOGUE;")) return body;
+    const prologues = body.split("FUNC_PROLOGUE;").length - 1;
+    const epilogues = body.split("FUNC_EPILOGUE;").length - 1;
+    if (prologues !== 1 || epilogues !== 1) fail(`a function with ${prologues} prologues and ${epilogues} epilogues`);
+    const inner = body.slice(body.indexOf("{") + 1);
+    if (/\bw2c_engine_\w+\(|CALL_INDIRECT/.test(inner)) {
+      callers += 1;
+      return body;
+    }
+    leaves += 1;
+    return body.replace("FUNC_PROLOGUE;", "KELO_LEAF_PROLOGUE;").replace("FUNC_EPILOGUE;", "KELO_LEAF_EPILOGUE;");
+  });
+  if (leaves === 0 || callers === 0) fail(`expected leaf and calling functions, found ${leaves} and ${callers}`);
+  if (count("FUNC_PROLOGUE;") !== callers) fail("a function prologue outside the functions found");
+}
 
 // Bounds checks against the fixed size: one comparison of the address (a
 // 32-bit value plus the access's offset) with a constant.
@@ -149,6 +180,7 @@ const left = [...code.matchAll(/.*instance->w2c_memory.*/g)]
   .filter((line) => !/^(wasm_rt_allocate_memory|wasm_rt_free_memory)\(&instance->w2c_memory[,)]/.test(line))
   .filter((line) => !/^LOAD_DATA\(instance->w2c_memory, /.test(line))
   .filter((line) => line !== "return &instance->w2c_memory;")
+  .filter((line) => !/^#define (FUNC|KELO_LEAF)_PROLOGUE /.test(line))
   .filter((line) => line !== "wasm_rt_memory_t kelo_memory = instance->w2c_memory")
   .filter((line) => !/^wasm_rt_segue_write_base\(instance->w2c_memory\.data\);$/.test(line));
 if (left.length > 0) fail(`memory used outside the function's copy:\n${left.slice(0, 5).join("\n")}`);

@@ -20,6 +20,28 @@ namespace kelo {
 // can live in registers (in the WebAssembly build: in locals, not in memory).
 #define KELO_INLINE [[gnu::always_inline]] inline
 
+// The bits of the values a stage's coefficients were last worked out from.
+// Settings mostly stay the same from block to block, and the same values give
+// the same coefficients: they are worked out again only when a value changed.
+// Bits, not ==, so that −0 and +0 count apart and NaN counts as unchanged.
+template <int N>
+struct SettingsMemo {
+  u32 bits[N];
+  u32 valid;  // 0 in a zeroed record: nothing worked out yet
+
+  // Whether `values` are those of last time; remembers them either way.
+  bool same(const float (&values)[N]) {
+    bool equal = valid != 0;
+    for (int i = 0; i < N; ++i) {
+      u32 b = __builtin_bit_cast(u32, values[i]);
+      equal = equal && b == bits[i];
+      bits[i] = b;
+    }
+    valid = 1;
+    return equal;
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Distortion
 
@@ -35,6 +57,7 @@ struct Distortion {
   float tone;
   // The curves' constants for the drive now (see setCurves).
   float gain, bias, restLevel, softLevel, foldGain;
+  SettingsMemo<1> curvesFor;  // the drive they were worked out for
 
   // Drive and mix glide to their new settings. Coming back on after being
   // off, the filters start from silence: what they held is long out of date.
@@ -48,6 +71,7 @@ struct Distortion {
   }
 
   void setCurves() {
+    if (curvesFor.same({drive.value})) return;
     gain = 1.0f + 24.0f * drive.value;
     bias = 0.25f * drive.value;
     restLevel = tanhf_(bias);
@@ -166,9 +190,13 @@ struct Compressor {
   float releaseCoef;
   float makeup;  // linear gain
   float mix;
+  SettingsMemo<7> settings;
 
   void set(float thresholdDb, float newRatio, float attackMs, float releaseMs, float makeupDb,
            float newMix) {
+    if (settings.same({thresholdDb, newRatio, attackMs, releaseMs, makeupDb, newMix, sampleRate})) {
+      return;
+    }
     threshold = thresholdDb;
     ratio = maxf(newRatio, 1.0f);
     attackCoef = exp2f_(-1.4427f / (attackMs * 0.001f * sampleRate + 1.0f));
@@ -184,8 +212,9 @@ struct Compressor {
 
   // A block of exact silence: the follower falls, the output stays 0. The same
   // as process() on every sample of such a block.
+  // A follower at zero stays there: nothing to do (the usual case at rest).
   void processSilence(int frames) {
-    if (mix < 0.001f) return;
+    if (mix < 0.001f || envelope == 0.0f) return;
     for (int i = 0; i < frames; ++i) envelope *= releaseCoef;
   }
 
@@ -309,6 +338,11 @@ struct Equalizer {
   Biquad low, mid, high;
   Glide lowDb, highDb;
   bool active;
+  // What the coefficients were worked out from. The shelves' coefficients always
+  // follow their gains' values (process() works them out anew while a gain
+  // glides), so the same values mean the same coefficients.
+  SettingsMemo<5> shelvesFor;
+  SettingsMemo<4> bellFor;
 
   // Switched off (both shelves within ±0.05 dB), both gains glide to exactly
   // 0 dB, where the filters pass the signal unchanged, and the equaliser stops
@@ -322,11 +356,13 @@ struct Equalizer {
     bool wasActive = active;
     active = on || (wasActive && !(lowDb.value == 0.0f && highDb.value == 0.0f && settled()));
     if (active && !wasActive) reset();
-    low.setShelfFrequency(lowFreq);
-    low.setShelfGain(lowDb.value, false);
-    mid.setBell(midFreq, midDb, midQ);
-    high.setShelfFrequency(highFreq);
-    high.setShelfGain(highDb.value, true);
+    if (!shelvesFor.same({lowFreq, lowDb.value, highFreq, highDb.value, sampleRate})) {
+      low.setShelfFrequency(lowFreq);
+      low.setShelfGain(lowDb.value, false);
+      high.setShelfFrequency(highFreq);
+      high.setShelfGain(highDb.value, true);
+    }
+    if (!bellFor.same({midFreq, midDb, midQ, sampleRate})) mid.setBell(midFreq, midDb, midQ);
   }
 
   bool settled() const {
@@ -379,6 +415,18 @@ struct DelayLine {
     write = write >= SIZE - 1 ? 0 : write + 1;
   }
 
+  // push() for each of `frames` samples, in at most two copies.
+  void pushBlock(const float* x, int frames) {
+    while (frames > 0) {
+      int run = SIZE - write < frames ? SIZE - write : frames;
+      if (run < 1) run = 1;  // only for a position outside the buffer, as push() would take it
+      for (int i = 0; i < run; ++i) buffer[write + i] = x[i];
+      write = write + run >= SIZE ? 0 : write + run;
+      x += run;
+      frames -= run;
+    }
+  }
+
   // Linearly interpolated read `delaySamples` back; 1 is the latest push.
   float read(float delaySamples) const {
     // Negative or NaN delays read as 0 so they stay inside the buffer.
@@ -393,6 +441,38 @@ struct DelayLine {
     return buffer[i0] + (buffer[i1] - buffer[i0]) * (position - static_cast<float>(i0));
   }
 };
+
+// ---------------------------------------------------------------------------
+// Four floats in one vector (the compiler's own vector type: SSE natively,
+// SIMD128 in WebAssembly). Each lane is computed as the same scalar operation
+// would be, so vector and scalar code give the same bits.
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+KELO_INLINE Float4 load4(const float* p) {
+  Float4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+KELO_INLINE void store4(float* p, Float4 v) { __builtin_memcpy(p, &v, sizeof v); }
+KELO_INLINE Float4 splat4(float x) { return Float4{x, x, x, x}; }
+template <int LANE>
+KELO_INLINE Float4 lane4(Float4 v) {
+  return __builtin_shufflevector(v, v, LANE, LANE, LANE, LANE);
+}
+
+// Rows to columns: r0…r3 hold four values each; c0 gets their first ones, ….
+KELO_INLINE void transpose4(Float4 r0, Float4 r1, Float4 r2, Float4 r3, Float4& c0, Float4& c1,
+                            Float4& c2, Float4& c3) {
+  Float4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+  Float4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+  Float4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+  Float4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+  c0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  c1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
 
 // ---------------------------------------------------------------------------
 // Reverb
@@ -450,6 +530,7 @@ struct Reverb {
   int allpassLengthNow[2][REVERB_ALLPASSES];
   int quietLimit;
   int tailHoldLimit;
+  SettingsMemo<1> lengthsFor;  // the rate they were worked out for
 
   static int combLength(int comb, int side, float scale) {
     int length = static_cast<int>(static_cast<float>(combLengths[comb]) * scale);
@@ -468,6 +549,7 @@ struct Reverb {
     mix = newMix;
     width = newWidth;
     predelay = newPredelay;
+    if (lengthsFor.same({sampleRate})) return;
     float scale = sampleRate / 44100.0f;
     for (int side = 0; side < 2; ++side) {
       for (int c = 0; c < REVERB_COMBS; ++c) combLengthNow[side][c] = combLength(c, side, scale);
@@ -510,92 +592,213 @@ struct Reverb {
 
   void process(float& l, float& r) { processBlock(&l, &r, 1); }
 
-  // process() for every sample of a block, with the small state (the combs'
-  // low-passes, the read positions, the silence count) held in locals.
+  // process() for every sample of a block, in runs of samples that cannot
+  // freeze: each delay line is then worked through a run at a time, with
+  // contiguous reads and writes, instead of all 24 lines per sample.
   void processBlock(float* left, float* right, int frames) {
     if (mix < 0.001f) return;
-    float store[2][REVERB_COMBS];
-    int combAt[2][REVERB_COMBS];
-    int allpassAt[2][REVERB_ALLPASSES];
-    for (int side = 0; side < 2; ++side) {
-      for (int c = 0; c < REVERB_COMBS; ++c) {
-        store[side][c] = combStore[side][c];
-        combAt[side][c] = combIndex[side][c];
+    int n = 0;
+    while (n < frames) {
+      int run = samplesBeforeAFreeze();
+      if (run == 0) {
+        // Frozen while the input stays silent; a sample of input resumes it.
+        if (silentInput(left[n], right[n])) {
+          n += 1;
+          continue;
+        }
+        run = 1;
       }
-      for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassAt[side][a] = allpassIndex[side][a];
+      run = minInt(minInt(run, frames - n), RUN_FRAMES);
+      processRun(left + n, right + n, run);
+      n += run;
     }
-    int silent = quiet;
-    int hold = tailHold;
+  }
 
-    for (int n = 0; n < frames; ++n) {
-      float& l = left[n];
-      float& r = right[n];
-      // After 12 s of silent input, once the tail is inaudible: freeze until the next input.
-      if (absf(l) + absf(r) < 1e-7f) {
-        if (silent > quietLimit && hold == 0) continue;
-        silent += 1;
-      } else {
-        silent = 0;
+  // The longest run processed at once (the size of its scratch buffers).
+  static constexpr int RUN_FRAMES = 128;
+
+  static int minInt(int a, int b) { return a < b ? a : b; }
+  static bool silentInput(float l, float r) { return absf(l) + absf(r) < 1e-7f; }
+
+  // How many samples from here on are processed whatever they hold: the
+  // silence count cannot pass the limit within them, or the tail still counts
+  // as audible through them (its hold falls by at most 1 a sample). 0 when the
+  // next silent sample would freeze.
+  int samplesBeforeAFreeze() const {
+    int bySilence = quiet <= quietLimit ? quietLimit - quiet + 1 : 0;
+    return bySilence > tailHold ? bySilence : tailHold;
+  }
+
+  // A ring of `length` entries read from `at` on: how many entries before it
+  // wraps, and where it stands after `run` of them. A position at or beyond
+  // the length (the rate went down) is used once, then the ring starts over.
+  static int entriesBeforeWrap(int at, int length) { return length - at > 1 ? length - at : 1; }
+  static int positionAfter(int at, int run, int length) { return at + run >= length ? 0 : at + run; }
+
+  // `frames` (≤ RUN_FRAMES) samples in place, none of them frozen.
+  void processRun(float* left, float* right, int frames) {
+    float input[RUN_FRAMES];
+    float wet[2][RUN_FRAMES];
+    feed(left, right, input, frames);
+    for (int side = 0; side < 2; ++side) {
+      runCombs(side, input, wet[side], frames);
+      runAllpasses(side, wet[side], frames);
+    }
+    addWet(left, right, wet[0], wet[1], frames);
+  }
+
+  // Counts silent input, writes the pre-delay lines and makes the mono feed.
+  void feed(const float* left, const float* right, float* input, int frames) {
+    // The count goes on through a silent run, else restarts after its last
+    // sample of input: one pass that vectorises, and a look back from the end.
+    u32 sounding = 0;
+    for (int n = 0; n < frames; ++n) sounding |= silentInput(left[n], right[n]) ? 0u : 1u;
+    if (sounding == 0) {
+      quiet += frames;
+    } else {
+      int after = 0;
+      while (silentInput(left[frames - 1 - after], right[frames - 1 - after])) after += 1;
+      quiet = after;
+    }
+    if (predelay > 1.0f) {
+      for (int n = 0; n < frames; ++n) {
+        preLeft.push(left[n]);
+        preRight.push(right[n]);
+        input[n] = (preLeft.read(predelay) + preRight.read(predelay)) * 0.075f;
       }
+      return;
+    }
+    preLeft.pushBlock(left, frames);
+    preRight.pushBlock(right, frames);
+    for (int n = 0; n < frames; ++n) input[n] = (left[n] + right[n]) * 0.075f;
+  }
 
-      preLeft.push(l);
-      preRight.push(r);
-      float inL = l, inR = r;
-      if (predelay > 1.0f) {
-        inL = preLeft.read(predelay);
-        inR = preRight.read(predelay);
+  // One side's eight combs over the input, their outputs summed in comb order
+  // into `sum`. Feedback combs with a one-pole low-pass in the loop (the
+  // damping); each entry is read and then rewritten in place. Four samples at
+  // a time: each comb's four entries are one vector load, turned to one vector
+  // per sample across four combs, so the low-passes (a chain from sample to
+  // sample) run four combs per vector operation.
+  void runCombs(int side, const float* input, float* sum, int frames) {
+    static_assert(REVERB_COMBS == 8, "two vectors of four combs");
+    const float keep = 1.0f - damp, fade = damp, feedback = roomFeedback;
+    const Float4 keep4 = splat4(keep), fade4 = splat4(fade), feedback4 = splat4(feedback);
+    int* at = combIndex[side];
+    const int* length = combLengthNow[side];
+    for (int done = 0; done < frames;) {
+      int run = frames - done;
+      for (int c = 0; c < REVERB_COMBS; ++c) run = minInt(run, entriesBeforeWrap(at[c], length[c]));
+      float* m[REVERB_COMBS];
+      for (int c = 0; c < REVERB_COMBS; ++c) m[c] = combs[side][c] + at[c];
+      const float* x = input + done;
+      float* out = sum + done;
+      Float4 low = load4(combStore[side]), high = load4(combStore[side] + 4);
+      int n = 0;
+      for (; n + 4 <= run; n += 4) {
+        Float4 c0 = load4(m[0] + n), c1 = load4(m[1] + n), c2 = load4(m[2] + n),
+               c3 = load4(m[3] + n), c4 = load4(m[4] + n), c5 = load4(m[5] + n),
+               c6 = load4(m[6] + n), c7 = load4(m[7] + n);
+        store4(out + n, Float4{} + c0 + c1 + c2 + c3 + c4 + c5 + c6 + c7);
+        Float4 feed = load4(x + n);
+        Float4 a0, a1, a2, a3, b0, b1, b2, b3;
+        transpose4(c0, c1, c2, c3, a0, a1, a2, a3);
+        transpose4(c4, c5, c6, c7, b0, b1, b2, b3);
+        combStep(a0, b0, low, high, lane4<0>(feed), keep4, fade4, feedback4);
+        combStep(a1, b1, low, high, lane4<1>(feed), keep4, fade4, feedback4);
+        combStep(a2, b2, low, high, lane4<2>(feed), keep4, fade4, feedback4);
+        combStep(a3, b3, low, high, lane4<3>(feed), keep4, fade4, feedback4);
+        transpose4(a0, a1, a2, a3, c0, c1, c2, c3);
+        transpose4(b0, b1, b2, b3, c4, c5, c6, c7);
+        store4(m[0] + n, c0), store4(m[1] + n, c1), store4(m[2] + n, c2), store4(m[3] + n, c3);
+        store4(m[4] + n, c4), store4(m[5] + n, c5), store4(m[6] + n, c6), store4(m[7] + n, c7);
       }
-      float input = (inL + inR) * 0.075f;
-
-      float wet[2];
-      for (int side = 0; side < 2; ++side) {
-        float sum = 0.0f;
+      store4(combStore[side], low);
+      store4(combStore[side] + 4, high);
+      float* store = combStore[side];
+      for (; n < run; ++n) {
+        float total = 0.0f;
         for (int c = 0; c < REVERB_COMBS; ++c) {
-          // Feedback comb with a one-pole low-pass in its loop (the damping).
-          float* memory = combs[side][c];
-          int i = combAt[side][c];
-          float out = memory[i];
-          store[side][c] = out * (1.0f - damp) + store[side][c] * damp;
-          memory[i] = input + store[side][c] * roomFeedback;
-          combAt[side][c] = i + 1 >= combLengthNow[side][c] ? 0 : i + 1;
-          sum += out;
+          float o = m[c][n];
+          store[c] = o * keep + store[c] * fade;
+          m[c][n] = x[n] + store[c] * feedback;
+          total += o;
         }
-        // Diffusion: all-passes in series.
-        float x = sum;
+        out[n] = total;
+      }
+      for (int c = 0; c < REVERB_COMBS; ++c) at[c] = positionAfter(at[c], run, length[c]);
+      done += run;
+    }
+  }
+
+  // One sample of eight combs: `low` and `high` hold the low-passes of combs
+  // 0–3 and 4–7; a and b come in as what the combs read and leave as what they
+  // write back.
+  KELO_INLINE static void combStep(Float4& a, Float4& b, Float4& low, Float4& high, Float4 x,
+                                   Float4 keep, Float4 fade, Float4 feedback) {
+    low = a * keep + low * fade;
+    high = b * keep + high * fade;
+    a = x + low * feedback;
+    b = x + high * feedback;
+  }
+
+  // Diffusion: one side's all-passes in series, in place; no sample depends on
+  // another within a run, so four go at once.
+  void runAllpasses(int side, float* io, int frames) {
+    int* at = allpassIndex[side];
+    const int* length = allpassLengthNow[side];
+    const Float4 half = splat4(0.5f);
+    for (int done = 0; done < frames;) {
+      int run = frames - done;
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) {
+        run = minInt(run, entriesBeforeWrap(at[a], length[a]));
+      }
+      float* m[REVERB_ALLPASSES];
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) m[a] = allpasses[side][a] + at[a];
+      float* y = io + done;
+      int n = 0;
+      for (; n + 4 <= run; n += 4) {
+        Float4 x = load4(y + n);
         for (int a = 0; a < REVERB_ALLPASSES; ++a) {
-          float* memory = allpasses[side][a];
-          int i = allpassAt[side][a];
-          float b = memory[i];
-          memory[i] = x + 0.5f * b;
+          Float4 b = load4(m[a] + n);
+          store4(m[a] + n, x + half * b);
           x = b - x;
-          allpassAt[side][a] = i + 1 >= allpassLengthNow[side][a] ? 0 : i + 1;
         }
-        wet[side] = x;
+        store4(y + n, x);
       }
-
-      // Mid/side width, added to the inputs.
-      float mid = (wet[0] + wet[1]) * 0.5f;
-      float sideShare = width * (wet[0] - wet[1]) * 0.5f;
-      float wetL = mix * (mid + sideShare) * 0.42f;
-      float wetR = mix * (mid - sideShare) * 0.42f;
-      l += wetL;
-      r += wetR;
-      if (maxf(absf(wetL), absf(wetR)) >= TAIL_FLOOR) {
-        hold = tailHoldLimit;
-      } else if (hold > 0) {
-        hold -= 1;
+      for (; n < run; ++n) {
+        float x = y[n];
+        for (int a = 0; a < REVERB_ALLPASSES; ++a) {
+          float b = m[a][n];
+          m[a][n] = x + 0.5f * b;
+          x = b - x;
+        }
+        y[n] = x;
       }
+      for (int a = 0; a < REVERB_ALLPASSES; ++a) at[a] = positionAfter(at[a], run, length[a]);
+      done += run;
     }
+  }
 
-    for (int side = 0; side < 2; ++side) {
-      for (int c = 0; c < REVERB_COMBS; ++c) {
-        combStore[side][c] = store[side][c];
-        combIndex[side][c] = combAt[side][c];
-      }
-      for (int a = 0; a < REVERB_ALLPASSES; ++a) allpassIndex[side][a] = allpassAt[side][a];
+  // Mid/side width, added to the inputs; the tail's hold restarts at every
+  // sample that reaches the floor and runs down after the last one.
+  void addWet(float* left, float* right, float* wetLeft, float* wetRight, int frames) {
+    const float spread = width, level = mix;  // locals: the stores below cannot change them
+    for (int n = 0; n < frames; ++n) {
+      float mid = (wetLeft[n] + wetRight[n]) * 0.5f;
+      float sideShare = spread * (wetLeft[n] - wetRight[n]) * 0.5f;
+      wetLeft[n] = level * (mid + sideShare) * 0.42f;
+      wetRight[n] = level * (mid - sideShare) * 0.42f;
+      left[n] += wetLeft[n];
+      right[n] += wetRight[n];
     }
-    quiet = silent;
-    tailHold = hold;
+    int after = 0;  // samples after the last one that reached the floor
+    while (after < frames &&
+           !(maxf(absf(wetLeft[frames - 1 - after]), absf(wetRight[frames - 1 - after])) >=
+             TAIL_FLOOR)) {
+      after += 1;
+    }
+    int from = after < frames ? tailHoldLimit : tailHold;
+    tailHold = from > after ? from - after : 0;
   }
 };
 
@@ -607,6 +810,44 @@ void processBlock(Stage& stage, float* left, float* right, int frames) {
   Stage local = stage;
   for (int i = 0; i < frames; ++i) local.process(left[i], right[i]);
   stage = local;
+}
+
+// One step of a biquad on both channels at once: lanes 0 and 1 hold left and
+// right (the other two ride along unused), each lane as Biquad::tick computes it.
+KELO_INLINE Float4 tickBoth(const Biquad& f, Float4 x, Float4& z1, Float4& z2) {
+  Float4 y = splat4(f.b0) * x + z1;
+  z1 = splat4(f.b1) * x - splat4(f.a1) * y + z2;
+  z2 = splat4(f.b2) * x - splat4(f.a2) * y;
+  return y;
+}
+
+// The equaliser over a block, both channels in one vector once no gain glides
+// (while one glides, the coefficients change from sample to sample: process()).
+inline void processBlock(Equalizer& equalizer, float* left, float* right, int frames) {
+  Equalizer eq = equalizer;
+  int i = 0;
+  for (; i < frames && eq.active && (eq.lowDb.moving() || eq.highDb.moving()); ++i) {
+    eq.process(left[i], right[i]);
+  }
+  if (i < frames && eq.active) {
+    Float4 lowZ1{eq.low.z1L, eq.low.z1R, 0.0f, 0.0f}, lowZ2{eq.low.z2L, eq.low.z2R, 0.0f, 0.0f};
+    Float4 midZ1{eq.mid.z1L, eq.mid.z1R, 0.0f, 0.0f}, midZ2{eq.mid.z2L, eq.mid.z2R, 0.0f, 0.0f};
+    Float4 highZ1{eq.high.z1L, eq.high.z1R, 0.0f, 0.0f};
+    Float4 highZ2{eq.high.z2L, eq.high.z2R, 0.0f, 0.0f};
+    for (; i < frames; ++i) {
+      Float4 x{left[i], right[i], 0.0f, 0.0f};
+      x = tickBoth(eq.low, x, lowZ1, lowZ2);
+      x = tickBoth(eq.mid, x, midZ1, midZ2);
+      x = tickBoth(eq.high, x, highZ1, highZ2);
+      left[i] = x[0];
+      right[i] = x[1];
+    }
+    eq.low.z1L = lowZ1[0], eq.low.z1R = lowZ1[1], eq.low.z2L = lowZ2[0], eq.low.z2R = lowZ2[1];
+    eq.mid.z1L = midZ1[0], eq.mid.z1R = midZ1[1], eq.mid.z2L = midZ2[0], eq.mid.z2R = midZ2[1];
+    eq.high.z1L = highZ1[0], eq.high.z1R = highZ1[1];
+    eq.high.z2L = highZ2[0], eq.high.z2R = highZ2[1];
+  }
+  equalizer = eq;
 }
 
 // Per-block settings from the rvSize and rvDamp parameters: full wet, full

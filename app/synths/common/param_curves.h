@@ -34,13 +34,21 @@ inline float denormalise(const ParamInfo& info, float share) {
   return info.min + share * (info.max - info.min);
 }
 
+// A parameter value moved by a modulation offset.
+[[gnu::noinline]] inline float modulateBy(const ParamInfo& info, float value, float offset) {
+  return denormalise(info, normalise(info, value) + offset);
+}
+
 // A parameter moved by its modulation offset; an offset of exactly 0 passes
-// the stored value through untouched, even outside its range.
-inline float modulated(const float* params, const float* mod, const ParamInfo* info, int index) {
+// the stored value through untouched, even outside its range. Most offsets
+// are 0: that test is always inlined, the rest is one call (in the sandbox a
+// call costs more than the test, for it also counts its depth).
+[[gnu::always_inline]] inline float modulated(const float* params, const float* mod,
+                                              const ParamInfo* info, int index) {
   float offset = mod[index];
   float value = params[index];
   if (offset == 0.0f) return value;
-  return denormalise(info[index], normalise(info[index], value) + offset);
+  return modulateBy(info[index], value, offset);
 }
 
 }  // namespace kelo

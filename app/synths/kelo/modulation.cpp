@@ -34,15 +34,19 @@ void takeSnapshot(float* mod, float velocity, float random) {
   applyMatrix(params, FIRST_SLOT, SLOT_COUNT, sources, SOURCE_BIPOLAR, S_COUNT, mod, P_COUNT);
 }
 
-// Some slot has a source and a target, so the matrix moves something.
+// Some slot has a source and a target, so the matrix moves something. Asked on
+// every render call: the ranges are compared on the floats themselves, which
+// tells the same as on their integer parts (truncInt) without converting them.
 bool matrixInUse() {
+  bool used = false;
   for (int slot = 0; slot < SLOT_COUNT; ++slot) {
     const float* entry = params + FIRST_SLOT + SLOT_STRIDE * slot;
-    int source = truncInt(entry[0]);
-    int target = truncInt(entry[1]);
-    if (source >= 1 && source < S_COUNT && target >= 1 && target <= P_COUNT) return true;
+    float source = entry[0];
+    float target = entry[1];
+    used = used || (source >= 1.0f && source < static_cast<float>(S_COUNT) && target >= 1.0f &&
+                    target < static_cast<float>(P_COUNT + 1));
   }
-  return false;
+  return used;
 }
 
 }  // namespace

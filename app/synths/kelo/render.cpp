@@ -23,14 +23,26 @@ void setEffects() {
   volumeGlide.set(blockValue(P_volume));
 }
 
+// With the rhythm player stopped and no voice sounding, renderVoices writes
+// nothing: the buses keep the zeros render starts them with.
+bool voicesSilent() {
+  if (player.running) return false;
+  bool any = false;
+  for (const Drum& voice : drums) any = any || voice.active;
+  return !any;
+}
+
 // The reverb runs while its level is audible, for 8 seconds after the send bus
 // last carried sound and, in a large room, for as long as its tail can still be
-// heard after that; then it is not processed at all.
-bool reverbGate(const float* send, int frames) {
+// heard after that; then it is not processed at all. `silent`: the send is
+// known to be all zeros.
+bool reverbGate(const float* send, int frames, bool silent) {
   // Any sample other than ±0, by its bits: a plain loop of ORs the compiler
   // vectorises in every build, where a compare that stops early would not.
   u32 magnitude = 0;
-  for (int i = 0; i < frames; ++i) magnitude |= __builtin_bit_cast(u32, send[i]) & 0x7fffffffu;
+  if (!silent) {
+    for (int i = 0; i < frames; ++i) magnitude |= __builtin_bit_cast(u32, send[i]) & 0x7fffffffu;
+  }
   if (magnitude != 0) {
     reverbQuietFrames = 0;
   } else if (reverbQuietFrames < 1073741824) {
@@ -159,18 +171,20 @@ void render(int offset, int frames) {
 
   updateBlockMod();
   updateLfos(frames);
+  const bool silentVoices = voicesSilent();
   renderVoices(left, right, send, frames);
   if (busesAtRisk) {
     busesAtRisk = false;
     checkVoices(left, right, send, frames);
   }
   setEffects();
-  bool reverbRuns = reverbGate(send, frames);
+  bool reverbRuns = reverbGate(send, frames, silentVoices);
 
   // Nothing sounds and no effect rings: only the glue's follower and the
   // volume's glide move, and the cleared buffers already hold the output.
   if (!reverbRuns && !drive.active() && !equalizer.active && volumeGlide.value >= 0.0f &&
-      volumeGlide.target >= 0.0f && isExactSilence(left, frames) && isExactSilence(right, frames)) {
+      volumeGlide.target >= 0.0f &&
+      (silentVoices || (isExactSilence(left, frames) && isExactSilence(right, frames)))) {
     glue.processSilence(frames);
     if (!glue.finite()) glue.reset();
     volumeGlide.skip(frames);

@@ -1,6 +1,8 @@
 // Biquad sections and the two-shelf equaliser.
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "effects.h"
 #include "engine_fixture.h"
@@ -141,6 +143,46 @@ TEST_F(EqualizerTest, CornerIsHeldBetweenTwentyHertzAndFortyFivePercentOfTheRate
     held.setBell(c.hz, 6.0f, 1.0f);
     reference.setBell(c.heldAt, 6.0f, 1.0f);
     EXPECT_EQ(std::memcmp(&held, &reference, sizeof held), 0) << c.hz;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// processBlock runs both channels in one vector once no gain glides, and
+// sample by sample while one does: blocks of any size, with settings that
+// start, change and end glides mid-block and switch the equaliser on and off,
+// must give what process() gives sample by sample, output and state.
+TEST_F(EqualizerTest, BlocksMatchSampleBySample) {
+  const float settings[][2] = {{6.0f, -6.0f}, {6.0f, -6.0f}, {-12.0f, 3.0f}, {0.0f, 0.0f},
+                               {0.0f, 0.0f},  {0.0f, 0.0f},  {9.0f, 0.0f},   {9.0f, 0.0f}};
+  for (int block : {1, 5, 64, 128, 333}) {
+    SCOPED_TRACE(block);
+    Equalizer single{}, blocked{};
+    u32 noise = 99u;
+    for (const auto& setting : settings) {
+      setEqualizer(single, setting[0], setting[1]);
+      setEqualizer(blocked, setting[0], setting[1]);
+      std::vector<float> left(block), right(block);
+      for (int i = 0; i < block; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        left[i] = static_cast<float>(static_cast<int>(noise >> 8) - (1 << 23)) * 0x1p-23f;
+        right[i] = -0.25f * left[i];
+      }
+      std::vector<float> expectedLeft(left), expectedRight(right);
+      for (int i = 0; i < block; ++i) single.process(expectedLeft[i], expectedRight[i]);
+      processBlock(blocked, left.data(), right.data(), block);
+      ASSERT_EQ(std::memcmp(left.data(), expectedLeft.data(), block * sizeof(float)), 0);
+      ASSERT_EQ(std::memcmp(right.data(), expectedRight.data(), block * sizeof(float)), 0);
+      for (auto [b, s] : {std::pair{&blocked.low, &single.low}, std::pair{&blocked.mid, &single.mid},
+                          std::pair{&blocked.high, &single.high}}) {
+        ASSERT_EQ(std::memcmp(b, s, sizeof(Biquad)), 0);
+      }
+      ASSERT_EQ(blocked.lowDb.left, single.lowDb.left);
+      ASSERT_EQ(blocked.highDb.left, single.highDb.left);
+      ASSERT_EQ(blocked.active, single.active);
+    }
   }
 }
 

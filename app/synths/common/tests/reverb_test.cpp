@@ -349,3 +349,79 @@ TEST_F(ReverbTest, SettingsFromTheParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks work each delay line a run at a time (split where a line wraps,
+// four samples per vector step) and skip the freeze checks where no freeze
+// can come: every block size must give what sample-by-sample processing gives,
+// output and state, through bursts, silences long enough to freeze, and wake-ups.
+TEST_F(ReverbTest, BlocksOfAnySizeMatchSampleBySample) {
+  struct Case {
+    float rate, size, damp, predelay;
+    float laterRate;  // the rate set half way (memories kept), or 0
+    float silenceSeconds;
+  };
+  const Case cases[] = {
+      {48000.0f, 0.45f, 0.5f, 0.0f, 0.0f, 13.5f},
+      {44100.0f, 1.0f, 0.0f, 0.0f, 0.0f, 14.0f},  // a tail still audible after 12 s of silent input
+      {8000.0f, 0.0f, 1.0f, 0.0f, 0.0f, 13.5f},   // freezes soon after 12 s of silence
+      {8000.0f, 1.0f, 0.0f, 0.0f, 0.0f, 24.0f},   // freezes once the tail has faded, well after 12 s
+      {192000.0f, 0.7f, 0.3f, 37.5f, 0.0f, 0.5f},  // pre-delay
+      {48000.0f, 0.6f, 0.2f, 1.5f, 0.0f, 1.0f},   // pre-delay read next to the sample just written
+      {300.0f, 0.9f, 0.1f, 0.0f, 0.0f, 13.5f},    // delays of 2 to 26 samples: runs shorter than a vector
+      {96000.0f, 0.8f, 0.4f, 0.0f, 8000.0f, 0.5f},  // positions left beyond the shorter lengths
+  };
+  const int blocks[] = {1, 3, 4, 7, 37, 128, 300};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    sampleRate = c.rate;
+    // Two bursts of noise, each followed by silence.
+    const int burst = static_cast<int>(0.25f * c.rate) + 5;
+    const int silence = static_cast<int>(c.silenceSeconds * c.rate);
+    std::vector<float> input;
+    u32 noise = 12345u;
+    for (int round = 0; round < 2; ++round) {
+      for (int n = 0; n < burst; ++n) {
+        noise = noise * 1664525u + 1013904223u;
+        input.push_back(static_cast<float>(static_cast<int>(noise >> 8) - (1 << 23)) * 0x1p-24f);
+      }
+      input.insert(input.end(), silence, 0.0f);
+    }
+    const size_t half = input.size() / 2;
+
+    auto single = makeReverb(c.size, c.damp, 1.0f, 0.8f, c.predelay);
+    std::vector<float> expectedLeft(input), expectedRight(input);
+    for (size_t n = 0; n < input.size(); ++n) {
+      if (n == half && c.laterRate > 0.0f) {
+        sampleRate = c.laterRate;
+        single->set(c.size, c.damp, 1.0f, 0.8f, c.predelay);
+      }
+      expectedRight[n] *= -0.5f;
+      single->process(expectedLeft[n], expectedRight[n]);
+    }
+
+    for (int block : blocks) {
+      SCOPED_TRACE(block);
+      sampleRate = c.rate;
+      auto blocked = makeReverb(c.size, c.damp, 1.0f, 0.8f, c.predelay);
+      std::vector<float> left(input), right(input);
+      for (float& x : right) x *= -0.5f;
+      for (size_t done = 0; done < input.size();) {
+        size_t end = std::min(done + block, input.size());
+        if (done < half && end > half) end = half;  // a block ends where the rate changes
+        if (done == half && c.laterRate > 0.0f) {
+          sampleRate = c.laterRate;
+          blocked->set(c.size, c.damp, 1.0f, 0.8f, c.predelay);
+        }
+        blocked->processBlock(&left[done], &right[done], static_cast<int>(end - done));
+        done = end;
+      }
+      ASSERT_EQ(std::memcmp(left.data(), expectedLeft.data(), left.size() * sizeof(float)), 0);
+      ASSERT_EQ(std::memcmp(right.data(), expectedRight.data(), right.size() * sizeof(float)), 0);
+      ASSERT_EQ(std::memcmp(blocked.get(), single.get(), sizeof(Reverb)), 0);
+    }
+  }
+}
+
+}  // namespace
