@@ -12,6 +12,11 @@
 #include "kelo_factory_programs.h"
 #include "pattern_writer.hpp"
 
+namespace kelo {
+// The editor's (editor/dpf/KeloEditor.cpp): readies a helper for the process's first editor.
+void prepareEditor();
+}  // namespace kelo
+
 START_NAMESPACE_DISTRHO
 
 namespace {
@@ -52,7 +57,10 @@ KeloPlugin::KeloPlugin()
   for (uint32_t i = 0; i < kHostSideCount; ++i) hostValues[i].store(kelo::HOST_SIDE_PARAMS[i].defaultValue);
 }
 
-void KeloPlugin::activate() { framesSinceActivate.store(0.0, std::memory_order_relaxed); }
+void KeloPlugin::activate() {
+  framesSinceActivate.store(0.0, std::memory_order_relaxed);
+  kelo::prepareEditor();
+}
 
 void KeloPlugin::sampleRateChanged(double newSampleRate) { engine->init(static_cast<float>(newSampleRate)); }
 

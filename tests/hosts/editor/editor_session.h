@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin_host.h"
@@ -47,6 +48,12 @@ int distinctColours(const std::string& displayName, int x, int y, int width, int
 std::string makeScratchFolders(const std::string& prefix);
 // The value at fraction p (0 to 1) of the sorted values.
 double percentile(std::vector<double> values, double p);
+
+// This test again, alone in a new process of this program (a host process whose
+// plug-in binaries have done nothing yet), with `env` added; true when it passed.
+// In that process alone() is true.
+bool runAlone(const std::vector<std::pair<std::string, std::string>>& env = {});
+bool alone();
 
 class EditorSession : public testing::TestWithParam<std::string> {
  protected:
