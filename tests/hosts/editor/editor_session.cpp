@@ -137,8 +137,15 @@ bool runAlone(const std::vector<std::pair<std::string, std::string>>& env) {
 void EditorSession::SetUpTestSuite() {
   scratch = makeScratchFolders("kelo-editor-session");
   ASSERT_FALSE(scratch.empty());
+  // Alone, a test runs on the display of the process that started it: one the test may kill
+  // outright must leave no server of its own behind.
+  if (alone() && std::getenv("DISPLAY") != nullptr) {
+    displayInUse = std::getenv("DISPLAY");
+    return;
+  }
   display = std::make_unique<VirtualDisplay>("1920x1000x24");
-  setenv("DISPLAY", display->name().c_str(), 1);
+  displayInUse = display->name();
+  setenv("DISPLAY", displayInUse.c_str(), 1);
 }
 
 void EditorSession::TearDownTestSuite() {

@@ -64,7 +64,7 @@ class EditorSession : public testing::TestWithParam<std::string> {
   // The next editor's trace goes to a new file.
   void newTrace();
   std::vector<std::string> trace() const { return readLines(tracePath); }
-  const std::string& displayName() const { return display->name(); }
+  const std::string& displayName() const { return displayInUse; }
 
   // Turns the host's loop and its audio, as a running host does, until the
   // condition holds or the wait is over. The condition (reading the trace,
@@ -80,7 +80,8 @@ class EditorSession : public testing::TestWithParam<std::string> {
   static constexpr double PAGE_WAIT = 30.0;
 
   static inline std::string scratch;
-  static inline std::unique_ptr<VirtualDisplay> display;
+  static inline std::unique_ptr<VirtualDisplay> display;  // none alone(): the caller's is used
+  static inline std::string displayInUse;
   static inline int traceNumber = 0;
   std::string tracePath;
 };
