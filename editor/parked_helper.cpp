@@ -1,7 +1,11 @@
 #include "parked_helper.hpp"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -14,6 +18,7 @@ struct Slot {
   WebViewProcess helper;
   pid_t owner = 0;      // the process that parked it
   std::string display;  // $DISPLAY when it was parked
+  bool spareAsked = false;  // a spare was asked for once (a forked child inherits this: none there)
 };
 
 // Never destroyed: at the process's end its socket closes with the process and the helper ends
@@ -41,6 +46,22 @@ bool alive(WebViewProcess& helper) {
   return helper.running() && helper.poll([](std::string_view, std::string_view) {});
 }
 
+// One spare per process, whichever binary of ours asks first: a name in the abstract socket
+// namespace, held for the life of the process (close-on-exec; it goes when the process does).
+bool claimSpareForProcess() {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                   "kelo-editor-spare-%ld", long(getpid()));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0) {
+    close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open on purpose
+}
+
 }  // namespace
 
 bool parkHelper(WebViewProcess& helper, int seconds, int waitMillis) {
@@ -66,6 +87,23 @@ bool takeParkedHelper(WebViewProcess& helper) {
   }
   helper = std::move(s.helper);
   s.owner = 0;
+  return true;
+}
+
+bool startSpareHelper(const std::string& helperPath, uint32_t width, uint32_t height, int seconds,
+                      std::string_view page) {
+  Slot& s = slot();
+  const std::lock_guard guard(s.lock);
+  forgetForeign(s);
+  if (s.spareAsked) return false;
+  s.spareAsked = true;
+  if (displayName().empty() || alive(s.helper) || !claimSpareForProcess()) return false;
+  s.helper.stop();  // reaps one that ended while parked
+  std::string error;
+  if (!s.helper.startParked(helperPath, width, height, seconds, error)) return false;
+  s.helper.send("warm", page);
+  s.owner = getpid();
+  s.display = displayName();
   return true;
 }
 

@@ -97,6 +97,18 @@ WebViewProcess& WebViewProcess::operator=(WebViewProcess&& other) noexcept {
 
 bool WebViewProcess::start(const std::string& helperPath, uintptr_t parent, uint32_t width,
                            uint32_t height, std::string& error) {
+  std::vector<std::string> options;
+  if (parent != 0) options = {"--parent", std::to_string(parent)};
+  return spawn(helperPath, options, width, height, error);
+}
+
+bool WebViewProcess::startParked(const std::string& helperPath, uint32_t width, uint32_t height,
+                                 int seconds, std::string& error) {
+  return spawn(helperPath, {"--parked", std::to_string(seconds)}, width, height, error);
+}
+
+bool WebViewProcess::spawn(const std::string& helperPath, const std::vector<std::string>& options,
+                           uint32_t width, uint32_t height, std::string& error) {
   stop();
   if (access(helperPath.c_str(), X_OK) != 0) {
     error = "the web view helper " + helperPath + " cannot be run: " + std::strerror(errno);
@@ -126,10 +138,7 @@ bool WebViewProcess::start(const std::string& helperPath, uintptr_t parent, uint
 
   std::vector<std::string> args = {helperPath, "--socket", "3", "--size",
                                    std::to_string(width) + "x" + std::to_string(height)};
-  if (parent != 0) {
-    args.push_back("--parent");
-    args.push_back(std::to_string(parent));
-  }
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "line_protocol.hpp"
 
@@ -27,6 +28,10 @@ class WebViewProcess {
   // False, with a one-line reason in `error`, when the helper is missing or cannot start.
   bool start(const std::string& helperPath, uintptr_t parent, uint32_t width, uint32_t height,
              std::string& error);
+  // Starts the helper parked (a spare for the first editor to take, see parked_helper.hpp): no
+  // window shown, its web process started, waiting `seconds` for an "embed".
+  bool startParked(const std::string& helperPath, uint32_t width, uint32_t height, int seconds,
+                   std::string& error);
   // Queued and written as far as the socket takes it now; never blocks.
   void send(std::string_view command, std::string_view payload = {});
   // Flushes what is queued, reads what has arrived and calls onLine(command, payload) for each
@@ -50,6 +55,8 @@ class WebViewProcess {
  private:
   // Writes what is queued; false when the socket failed.
   bool flush();
+  bool spawn(const std::string& helperPath, const std::vector<std::string>& options, uint32_t width,
+             uint32_t height, std::string& error);
 
   int fd_ = -1;
   pid_t pid_ = -1;

@@ -13,6 +13,11 @@
 #include "pattern_queue.hpp"
 #include "pattern_writer.hpp"
 
+namespace kelo {
+// The editor's (editor/dpf/KeloEditor.cpp): readies a helper for the process's first editor.
+void prepareEditor();
+}  // namespace kelo
+
 START_NAMESPACE_DISTRHO
 
 namespace {
@@ -58,7 +63,10 @@ KeloPlugin::~KeloPlugin() {
   if (patternQueue != nullptr) patternQueue->release();
 }
 
-void KeloPlugin::activate() { framesSinceActivate.store(0.0, std::memory_order_relaxed); }
+void KeloPlugin::activate() {
+  framesSinceActivate.store(0.0, std::memory_order_relaxed);
+  kelo::prepareEditor();
+}
 
 void KeloPlugin::sampleRateChanged(double newSampleRate) { engine->init(static_cast<float>(newSampleRate)); }
 

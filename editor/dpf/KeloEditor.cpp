@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -256,3 +257,22 @@ class KeloEditor : public UI, private kelo::EditorFramework {
 UI* createUI() { return new KeloEditor(); }
 
 END_NAMESPACE_DISTRHO
+
+namespace kelo {
+
+// An instance was activated: a host runs a session with it, and its editor may open. The first
+// editor of the process then takes a spare helper that has started already and run the page once
+// (parked_helper.hpp) instead of waiting a second or more for one to start. The standalone opens its own top-level
+// window at once and never parks, so it has no use for one.
+void prepareEditor() {
+#if !defined(DISTRHO_PLUGIN_TARGET_JACK)
+  // Asked once per binary and process: later activations (from whatever thread a host uses) touch
+  // nothing but this flag.
+  static std::atomic<bool> asked{false};
+  if (asked.exchange(true)) return;
+  startSpareHelper(DISTRHO::helperPath(), DISTRHO_UI_DEFAULT_WIDTH, DISTRHO_UI_DEFAULT_HEIGHT,
+                   DISTRHO::PARKED_SECONDS, pageDocument());
+#endif
+}
+
+}  // namespace kelo

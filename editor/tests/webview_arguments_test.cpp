@@ -14,6 +14,7 @@ struct Case {
   int socket = -1;
   unsigned long parent = 0;
   uint32_t width = 0, height = 0;
+  uint32_t parked = 0;
 };
 
 TEST(HelperArguments, Table) {
@@ -26,6 +27,13 @@ TEST(HelperArguments, Table) {
        4194311,
        16384,
        16384},
+      {{"--socket", "4", "--parked", "600", "--size", "1240x860"}, true, 4, 0, 1240, 860, 600},
+      {{"--parked", "1", "--socket", "3", "--size", "8x8"}, true, 3, 0, 8, 8, 1},
+      {{"--socket", "3", "--size", "8x8", "--parked", "86400"}, true, 3, 0, 8, 8, 86400},
+      {{"--socket", "3", "--size", "8x8", "--parked", "0"}, false},
+      {{"--socket", "3", "--size", "8x8", "--parked", "86401"}, false},
+      {{"--socket", "3", "--size", "8x8", "--parked", "-5"}, false},
+      {{"--socket", "3", "--size", "8x8", "--parked", "60", "--parent", "4194311"}, false},
       {{"--socket", "3"}, false},
       {{"--size", "800x600"}, false},
       {{"--socket", "3", "--size"}, false},
@@ -55,6 +63,7 @@ TEST(HelperArguments, Table) {
     EXPECT_EQ(args->parent, c.parent) << line;
     EXPECT_EQ(args->width, c.width) << line;
     EXPECT_EQ(args->height, c.height) << line;
+    EXPECT_EQ(args->parked, c.parked) << line;
   }
 }
 

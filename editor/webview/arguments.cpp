@@ -40,6 +40,8 @@ std::optional<HelperArguments> parseArguments(int argc, const char* const* argv,
       ok = parseWhole(value, args.socket) && args.socket >= 0;
     } else if (name == "--parent") {
       ok = parseWhole(value, args.parent) && args.parent != 0;
+    } else if (name == "--parked") {
+      ok = parseWhole(value, args.parked) && args.parked >= 1 && args.parked <= 86400;
     } else if (name == "--size") {
       ok = sized = parseSize(value, 'x', args.width, args.height);
     } else {
@@ -52,7 +54,12 @@ std::optional<HelperArguments> parseArguments(int argc, const char* const* argv,
     }
   }
   if (args.socket < 0 || !sized) {
-    error = "usage: kelo-webview --socket <fd> [--parent <window id>] --size <width>x<height>";
+    error = "usage: kelo-webview --socket <fd> [--parent <window id> | --parked <seconds>] "
+            "--size <width>x<height>";
+    return std::nullopt;
+  }
+  if (args.parent != 0 && args.parked != 0) {
+    error = "--parent and --parked exclude each other";
     return std::nullopt;
   }
   return args;

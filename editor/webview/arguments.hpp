@@ -1,5 +1,5 @@
-// The helper's command line: --socket <fd> [--parent <X11 window id>] --size <width>x<height>;
-// and the sizes of "size" lines.
+// The helper's command line: --socket <fd> [--parent <X11 window id> | --parked <seconds>]
+// --size <width>x<height>; and the sizes of "size" lines.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,8 @@ namespace kelo {
 
 struct HelperArguments {
   int socket = -1;
-  unsigned long parent = 0;  // 0: a top-level window of its own
+  unsigned long parent = 0;  // 0: a top-level window of its own (or, parked, none yet)
+  uint32_t parked = 0;       // seconds to wait parked for an editor to embed it; 0: not parked
   uint32_t width = 0;
   uint32_t height = 0;
 };

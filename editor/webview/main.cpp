@@ -46,33 +46,40 @@ constexpr guint kParkedSecondsDefault = 600;
 
 class Helper {
  public:
-  Helper(const HelperArguments& args, bool debug) : args_(args), startedBy_(getppid()) {
+  Helper(const HelperArguments& args, bool debug)
+      : args_(args), embeddable_(args.parent != 0 || args.parked != 0), startedBy_(getppid()) {
     channel_ = std::make_unique<Channel>(
         args.socket, [this](const std::string& c, const std::string& p) { onLine(c, p); },
         [this] { stop(); });
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), int(args.width), int(args.height));
     view_ = createPageView(
-        {.message = [this](std::string_view text) { channel_->send("message", text); },
+        {.message =
+             [this](std::string_view text) {
+               if (!warming_) channel_->send("message", text);
+             },
          .loaded =
              [this] {
-               if (!showingParkedDocument_) channel_->send("loaded");
+               if (warming_) {
+                 // Not from within the view's own signal: the view goes.
+                 if (warmedSwap_ == 0) warmedSwap_ = g_idle_add(onWarmed, this);
+               } else if (!showingParkedDocument_) {
+                 channel_->send("loaded");
+               }
              },
          .failed = [this](const std::string& reason) { fail(reason); }},
         debug);
     gtk_container_add(GTK_CONTAINER(window_), view_);
     // GTK destroys a top-level whose X window went with the parent.
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    drag_ = std::make_unique<FileDrag>(
+        window_, [this](bool dropped) { channel_->send("dragend", dropped ? "1" : "0"); });
+    if (embeddable_) gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
   }
 
   // False when the window cannot be shown (the reason has been sent).
   bool show() {
-    drag_ = std::make_unique<FileDrag>(
-        window_, [this](bool dropped) { channel_->send("dragend", dropped ? "1" : "0"); });
-    if (args_.parent != 0) {
-      gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-      return embed(args_.parent);
-    }
+    if (args_.parent != 0) return embed(args_.parent);
     gtk_window_set_title(GTK_WINDOW(window_), "Kelo");
     g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(onMapped), this);
@@ -83,6 +90,7 @@ class Helper {
 
   ~Helper() {
     stopParkedTimers();
+    if (warmedSwap_ != 0) g_source_remove(warmedSwap_);
     if (window_) gtk_widget_destroy(window_);
   }
 
@@ -90,6 +98,15 @@ class Helper {
   // after starting us), for at most `seconds`: the web engine then starts its processes and
   // the page's load while the window is still being made and embedded.
   bool stopped() const { return closed_; }
+
+  // Started parked (--parked): a spare that no editor has had yet, parked from the start as a
+  // closed editor's helper is; its web process starts now with the parked document, so the first
+  // editor to take it only loads its page.
+  void startParked() {
+    showingParkedDocument_ = true;
+    loadPage(view_, kParkedDocument);
+    enterParked(args_.parked);
+  }
 
   void awaitPage(double seconds) {
     const gint64 until = g_get_monotonic_time() + gint64(seconds * 1e6);
@@ -101,11 +118,14 @@ class Helper {
  private:
   void onLine(const std::string& command, const std::string& payload) {
     if (command == "script") {
-      runScript(view_, payload);
+      if (!warming_) runScript(view_, payload);
     } else if (command == "page") {
+      if (warming_) endWarming();
       showingParkedDocument_ = false;
       loadPage(view_, payload);
       pageReceived_ = true;
+    } else if (command == "warm") {
+      warm(payload);
     } else if (command == "park") {
       park(payload);
     } else if (command == "embed") {
@@ -144,20 +164,55 @@ class Helper {
   // started it has gone (a child that process forked may still hold the socket).
   void park(const std::string& payload) {
     // A window of its own is never parked; one gone with its parent cannot be.
-    if (args_.parent == 0 || parked_ || window_ == nullptr) return;
+    if (!embeddable_ || parked_ || window_ == nullptr) return;
     guint64 seconds = 0;
     if (!g_ascii_string_to_unsigned(payload.c_str(), 10, 1, 86400, &seconds, nullptr))
       seconds = kParkedSecondsDefault;
     gtk_widget_hide(window_);
     leaveParent(window_);
+    replaceView();
+    enterParked(guint(seconds));
+  }
+
+  // A new view in the same web process, showing the parked document, in place of the current
+  // one (which goes with everything it held and drew).
+  void replaceView() {
     GtkWidget* fresh = createRelatedPageView(view_);
     showingParkedDocument_ = true;
     loadPage(fresh, kParkedDocument);
     gtk_container_remove(GTK_CONTAINER(window_), view_);  // its last reference: destroyed
     view_ = fresh;
     gtk_container_add(GTK_CONTAINER(window_), view_);
+  }
+
+  // "warm <html>" (a spare no editor has taken yet): the page runs once, unseen and unheard (its
+  // messages go nowhere, scripts are not run in it), so that the web process has parsed, styled,
+  // laid out and compiled it; then a new view with the parked document replaces it. The first
+  // editor's own page then boots as fast as in a helper that served an editor before.
+  void warm(const std::string& html) {
+    if (args_.parked == 0 || everEmbedded_ || !parked_ || warming_ || window_ == nullptr) return;
+    warming_ = true;
+    loadPage(view_, html);
+  }
+
+  // The warm-up's view goes (at its page's load, or at an editor's page, whichever comes first).
+  void endWarming() {
+    if (warmedSwap_ != 0) g_source_remove(warmedSwap_);
+    warmedSwap_ = 0;
+    warming_ = false;
+    if (window_ != nullptr) replaceView();
+  }
+
+  static gboolean onWarmed(gpointer self) {
+    auto* helper = static_cast<Helper*>(self);
+    helper->warmedSwap_ = 0;
+    if (helper->warming_) helper->endWarming();
+    return G_SOURCE_REMOVE;
+  }
+
+  void enterParked(guint seconds) {
     parked_ = true;
-    parkedTimeout_ = g_timeout_add_seconds(guint(seconds), onParkedTooLong, this);
+    parkedTimeout_ = g_timeout_add_seconds(seconds, onParkedTooLong, this);
     hostCheck_ = g_timeout_add_seconds(1, onHostCheck, this);
     channel_->send("parked");
   }
@@ -173,8 +228,10 @@ class Helper {
         !parseSize(payload.substr(blank + 1), ' ', width, height)) {
       return;
     }
+    if (warming_) endWarming();  // never shown
     stopParkedTimers();
     parked_ = false;
+    everEmbedded_ = true;
     resize(int(width), int(height));
     if (!embed((unsigned long)parent)) stop();
   }
@@ -235,6 +292,7 @@ class Helper {
   }
 
   HelperArguments args_;
+  const bool embeddable_;  // into an editor's window: now (--parent) or when one takes it (--parked)
   std::unique_ptr<Channel> channel_;
   GtkWidget* window_ = nullptr;
   GtkWidget* view_ = nullptr;
@@ -244,6 +302,9 @@ class Helper {
   bool closed_ = false;
   bool parked_ = false;
   bool showingParkedDocument_ = false;
+  bool everEmbedded_ = false;
+  bool warming_ = false;  // running the page unseen for a spare (see warm)
+  guint warmedSwap_ = 0;
   guint parkedTimeout_ = 0;
   guint hostCheck_ = 0;
 };
@@ -274,14 +335,13 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     kelo::Helper helper(*args, debug && *debug && std::string(debug) != "0");
-    helper.awaitPage(0.5);
-    if (helper.stopped()) {
-      status = 0;
-    } else if (helper.show()) {
-      gtk_main();
+    if (args->parked != 0) {
+      helper.startParked();
     } else {
-      status = 1;
+      helper.awaitPage(0.5);
+      if (!helper.stopped() && !helper.show()) status = 1;
     }
+    if (status == 0 && !helper.stopped()) gtk_main();
   }
   return status;
 }

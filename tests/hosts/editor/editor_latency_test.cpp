@@ -3,9 +3,11 @@
 // plug-in through the host's event loop (VST3 run loop event handlers, CLAP
 // posix-fd-support), not only at the editor's idle timer, and a helper that
 // died is no longer watched. Measured and printed (never asserted): the steps
-// from opening the editor to the page's first paint, with a helper started
-// for it and with the helper a closed editor left parked, and the round trip
-// from the page through the plug-in back to the page.
+// from opening the editor to the page's first paint (its header and panel
+// drawn), with a helper started for it, with the helper a closed editor left
+// parked, and for the first editor of a new host process (the spare helper its
+// activation started), and the round trip from the page through the plug-in
+// back to the page. Checked: that first editor takes the spare.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +66,14 @@ struct Opening {
   double mapped = 0, hello = 0, painted = 0;
 };
 
+// The page's editor is on the screen: its header strip (brand, preset display,
+// buttons) and the band of its panel below (pads, knobs, labels) are drawn. The
+// parked document, the window's background and a page still being built show
+// one or two colours in each.
+bool editorDrawn(const std::string& display) {
+  return distinctColours(display, 0, 0, 1240, 120) >= 100 && distinctColours(display, 0, 160, 1240, 380) >= 100;
+}
+
 class EditorLatency : public EditorSession {
  protected:
   // Opens the editor of `host` and turns its loop until the page has painted
@@ -72,7 +83,7 @@ class EditorLatency : public EditorSession {
     const auto opened = Clock::now();
     if (!host.openEditor(0, 0)) return o;
     turnUntil(host, [&] {
-      if (distinctColours(displayName(), 0, 0, 1240, 120) < 100) return false;
+      if (!editorDrawn(displayName())) return false;
       o.painted = secondsSince(opened);
       return true;
     });
@@ -107,7 +118,7 @@ TEST_P(EditorLatency, FromOpeningToTheFirstPaint) {
   std::vector<Opening> started, parked;
   for (int i = 0; i <= OPENINGS; ++i) {
     auto holder = openProduct(GetParam());
-    ASSERT_TRUE(holder->openEditor(0, 200));  // below the strip watched for paint; takes the parked helper
+    ASSERT_TRUE(holder->openEditor(0, 600));  // below the strips watched for paint; takes the parked helper
     ASSERT_TRUE(pageSaidHello(*holder));
     newTrace();
     auto host = openProduct(GetParam());
@@ -129,6 +140,43 @@ TEST_P(EditorLatency, FromOpeningToTheFirstPaint) {
   }
   printSteps(GetParam(), "helper started", started);
   printSteps(GetParam(), "parked helper", parked);
+}
+
+// The first editor of a host process, as a user meets it: the host creates and
+// activates the instance (which starts the spare helper), turns its loop for a
+// while (a session loading, the user finding the track) or not at all, then
+// opens the editor. Each opening runs alone in a new process, which writes its
+// figures to a file. Checked: that first editor takes the spare.
+TEST_P(EditorLatency, FirstOpeningInANewHostProcess) {
+  constexpr const char* RESULT = "KELO_FIRST_OPENING_RESULT";
+  constexpr const char* DELAY = "KELO_FIRST_OPENING_DELAY";
+  if (alone()) {
+    auto host = openProduct(GetParam());
+    turnFor(*host, std::atof(std::getenv(DELAY)));
+    const Opening o = openAndTime(*host);
+    ASSERT_TRUE(pageSaidHello(*host));
+    const auto lines = trace();
+    EXPECT_EQ(countContaining(lines, "helper reused "), 1) << "the first editor took the spare helper";
+    EXPECT_EQ(countContaining(lines, "helper started "), 0);
+    std::ofstream(std::getenv(RESULT)) << o.mapped << " " << o.hello << " " << o.painted << "\n";
+    host->closeEditor();
+    return;
+  }
+  constexpr int OPENINGS = 5;
+  const std::string result = scratch + "/first-opening-" + GetParam() + ".txt";
+  for (const double delay : {0.0, 5.0}) {
+    std::vector<Opening> openings;
+    for (int i = 0; i < OPENINGS; ++i) {
+      std::remove(result.c_str());
+      ASSERT_TRUE(runAlone({{RESULT, result}, {DELAY, std::to_string(delay)}})) << "the opening in a new process";
+      Opening o;
+      std::ifstream(result) >> o.mapped >> o.hello >> o.painted;
+      ASSERT_GT(o.painted, 0);
+      openings.push_back(o);
+    }
+    printSteps(GetParam(), delay == 0 ? "first of a new process, at once" : "first of a new process, 5 s after activation",
+               openings);
+  }
 }
 
 // A host whose idle timer does not come round (busy elsewhere): the page's

@@ -1,5 +1,7 @@
 #include "editor_session.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 // Last: Xlib's macros (Bool, None, Status) would rename names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+extern "C" char** environ;
 
 namespace kelo::hosts {
 
@@ -109,11 +113,39 @@ std::string makeScratchFolders(const std::string& prefix) {
   return folder;
 }
 
+bool alone() { return std::getenv("KELO_TEST_ALONE") != nullptr; }
+
+bool runAlone(const std::vector<std::pair<std::string, std::string>>& env) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string self = "/proc/self/exe";
+  std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+  entries.emplace_back("KELO_TEST_ALONE=1");
+  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t child = -1;
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = -1;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void EditorSession::SetUpTestSuite() {
   scratch = makeScratchFolders("kelo-editor-session");
   ASSERT_FALSE(scratch.empty());
+  // Alone, a test runs on the display of the process that started it: one the test may kill
+  // outright must leave no server of its own behind.
+  if (alone() && std::getenv("DISPLAY") != nullptr) {
+    displayInUse = std::getenv("DISPLAY");
+    return;
+  }
   display = std::make_unique<VirtualDisplay>("1920x1000x24");
-  setenv("DISPLAY", display->name().c_str(), 1);
+  displayInUse = display->name();
+  setenv("DISPLAY", displayInUse.c_str(), 1);
 }
 
 void EditorSession::TearDownTestSuite() {

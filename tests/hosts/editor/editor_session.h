@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin_host.h"
@@ -48,6 +49,12 @@ std::string makeScratchFolders(const std::string& prefix);
 // The value at fraction p (0 to 1) of the sorted values.
 double percentile(std::vector<double> values, double p);
 
+// This test again, alone in a new process of this program (a host process whose
+// plug-in binaries have done nothing yet), with `env` added; true when it passed.
+// In that process alone() is true.
+bool runAlone(const std::vector<std::pair<std::string, std::string>>& env = {});
+bool alone();
+
 class EditorSession : public testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite();
@@ -57,7 +64,7 @@ class EditorSession : public testing::TestWithParam<std::string> {
   // The next editor's trace goes to a new file.
   void newTrace();
   std::vector<std::string> trace() const { return readLines(tracePath); }
-  const std::string& displayName() const { return display->name(); }
+  const std::string& displayName() const { return displayInUse; }
 
   // Turns the host's loop and its audio, as a running host does, until the
   // condition holds or the wait is over. The condition (reading the trace,
@@ -73,7 +80,8 @@ class EditorSession : public testing::TestWithParam<std::string> {
   static constexpr double PAGE_WAIT = 30.0;
 
   static inline std::string scratch;
-  static inline std::unique_ptr<VirtualDisplay> display;
+  static inline std::unique_ptr<VirtualDisplay> display;  // none alone(): the caller's is used
+  static inline std::string displayInUse;
   static inline int traceNumber = 0;
   std::string tracePath;
 };
