@@ -77,7 +77,8 @@ test("without the plug-in every page works and the console stays free of errors"
     await page.keyboard.press("Escape");
     await page.getByRole("button", { name: "Save" }).click();
     await page.keyboard.press("Enter");
-    await page.waitForTimeout(400);
+    // Saved once the preset is in the page's storage (slow on a busy machine).
+    await page.waitForFunction(() => /"name":"Kelo"/.test(localStorage.getItem("lumstedKeloPresets") ?? ""));
     assert.deepEqual(errors, []);
     // The shim keeps what the page stored, in the page only.
     assert.equal(await page.evaluate(() => localStorage.getItem("lumstedPresetPreview")), "off");
