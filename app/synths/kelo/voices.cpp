@@ -631,6 +631,12 @@ constexpr RenderModel RENDER_MODEL[MODEL_COUNT] = {
     renderModel<M_SHAKER>,  renderModel<M_CLAP>,   renderModel<M_RIM>,      renderModel<M_TAIKO>,
     renderModel<M_UDU>,     renderModel<M_TRIANGLE>, renderModel<M_SAMPLE>,
 };
+// A model added without a loop of its own would call null.
+static_assert([] {
+  for (RenderModel render : RENDER_MODEL)
+    if (render == nullptr) return false;
+  return true;
+}());
 
 }  // namespace
 
