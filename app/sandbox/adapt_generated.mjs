@@ -17,9 +17,11 @@
 //   barrier after each load (it keeps a load alive for a guard page to catch)
 //   goes: it forced every loaded float through a general register.
 // - Float-to-int conversions that saturate (the engine's casts) take one range
-//   check on the fast path instead of three; min and max one comparison when
-//   the operands differ. The rare cases (NaN, out of range, equal operands,
-//   zeros of either sign) still go through wasm2c's own exact code.
+//   check on the fast path instead of three, four at a time one check of x86's
+//   own conversion; min and max one comparison when the operands differ, and a
+//   bitwise AND or OR of two equal ones (zeros of either sign included). The
+//   rare cases (NaN, out of range) still go through wasm2c's and SIMDe's own
+//   exact code.
 //
 // The text replaced is wasm2c 1.0.39's: each piece must be found exactly as
 // expected, or the script fails (a different wasm2c needs a new look here).
@@ -159,16 +161,86 @@ static inline u32 kelo_i32_trunc_sat_s_f64(f64 x) {
 #define I32_TRUNC_SAT_S_F32(x) kelo_i32_trunc_sat_s_f32(x)
 #define I32_TRUNC_SAT_S_F64(x) kelo_i32_trunc_sat_s_f64(x)
 
-/* Min and max of two different, ordered values is the plain comparison; equal
-   values (zeros of either sign among them) and NaN take WebAssembly's rules. */
-#define KELO_FMIN(x, y) ((x) < (y) ? (x) : (y) < (x) ? (y) : WASM2C_FMIN(x, y))
-#define KELO_FMAX(x, y) ((x) > (y) ? (x) : (y) > (x) ? (y) : WASM2C_FMAX(x, y))
+/* Min and max of two different, ordered values is the plain comparison. Of
+   two equal values, min is the one whose bits are the OR of both and max the
+   AND: the same bits when the values are not zeros, and for zeros −0 from min
+   and +0 from max unless both have the other sign. Only NaN takes WebAssembly's
+   rules. (The engine takes min(x, 0) of a value that is 0 on most samples.) */
+static inline f32 kelo_f32_bits_or(f32 x, f32 y) {
+  u32 a, b;
+  memcpy(&a, &x, sizeof a);
+  memcpy(&b, &y, sizeof b);
+  a |= b;
+  memcpy(&x, &a, sizeof x);
+  return x;
+}
+static inline f32 kelo_f32_bits_and(f32 x, f32 y) {
+  u32 a, b;
+  memcpy(&a, &x, sizeof a);
+  memcpy(&b, &y, sizeof b);
+  a &= b;
+  memcpy(&x, &a, sizeof x);
+  return x;
+}
+static inline f64 kelo_f64_bits_or(f64 x, f64 y) {
+  u64 a, b;
+  memcpy(&a, &x, sizeof a);
+  memcpy(&b, &y, sizeof b);
+  a |= b;
+  memcpy(&x, &a, sizeof x);
+  return x;
+}
+static inline f64 kelo_f64_bits_and(f64 x, f64 y) {
+  u64 a, b;
+  memcpy(&a, &x, sizeof a);
+  memcpy(&b, &y, sizeof b);
+  a &= b;
+  memcpy(&x, &a, sizeof x);
+  return x;
+}
+#define KELO_EQUAL_MIN(x, y) _Generic((x), f32: kelo_f32_bits_or, f64: kelo_f64_bits_or)(x, y)
+#define KELO_EQUAL_MAX(x, y) _Generic((x), f32: kelo_f32_bits_and, f64: kelo_f64_bits_and)(x, y)
+#define KELO_FMIN(x, y) \
+  ((x) < (y) ? (x) : (y) < (x) ? (y) : (x) == (y) ? KELO_EQUAL_MIN(x, y) : WASM2C_FMIN(x, y))
+#define KELO_FMAX(x, y) \
+  ((x) > (y) ? (x) : (y) > (x) ? (y) : (x) == (y) ? KELO_EQUAL_MAX(x, y) : WASM2C_FMAX(x, y))
 
 #define DEFINE_REINTERPRET(name, t1, t2)`,
   "conversions");
 replaceOnce("#define FMIN(x, y)  ", "#define WASM2C_FMIN(x, y)", "min");
 replaceOnce("#define FMAX(x, y)  ", "#define WASM2C_FMAX(x, y)", "max");
 code = code.replace(/\bFMIN\(/g, "KELO_FMIN(").replace(/\bFMAX\(/g, "KELO_FMAX(");
+
+// Four saturating conversions at once: x86's conversion gives the same
+// results unless a lane holds NaN or lies outside the int range, where it gives
+// INT32_MIN; only then (or for a true INT32_MIN) SIMDe's exact version runs.
+replaceOnce(
+  `#ifndef WASM_RT_SIMD_TYPE_DEFINED
+#define WASM_RT_SIMD_TYPE_DEFINED
+typedef simde_v128_t v128;
+#endif
+`,
+  `#ifndef WASM_RT_SIMD_TYPE_DEFINED
+#define WASM_RT_SIMD_TYPE_DEFINED
+typedef simde_v128_t v128;
+#endif
+
+/* Kelo's sandbox: see adapt_generated.mjs. */
+static inline v128 kelo_i32x4_trunc_sat_f32x4(v128 x) {
+#if defined(SIMDE_X86_SSE2_NATIVE)
+  __m128i whole = _mm_cvttps_epi32(simde_v128_to_m128(x));
+  __m128i outside = _mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN));
+  if (LIKELY(_mm_movemask_epi8(outside) == 0)) return simde_v128_from_m128i(whole);
+#endif
+  return simde_wasm_i32x4_trunc_sat_f32x4(x);
+}
+`,
+  "vector conversions");
+{
+  const calls = count("= simde_wasm_i32x4_trunc_sat_f32x4(");
+  if (calls === 0) fail("no vector saturating conversions found");
+  code = code.replaceAll("= simde_wasm_i32x4_trunc_sat_f32x4(", "= kelo_i32x4_trunc_sat_f32x4(");
+}
 
 // Every memory access in a function body goes through the function's copy.
 code = code.replace(/\b(\w+)\(&instance->w2c_memory, (&instance->w2c_memory, )?/g, (match, callee, second) => {

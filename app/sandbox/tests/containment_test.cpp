@@ -200,6 +200,84 @@ TEST(SandboxCallDepth, FiveHundredNestedCallsAndNoMore) {
   EXPECT_TRUE(deep.run([&](auto* m) { result = w2c_engine_faultRecursion(m, 498); }));
 }
 
+// The translation's fast paths for min, max and saturating conversions give
+// WebAssembly's results, edge cases included.
+template <typename To, typename From>
+To bitsAs(From value) {
+  static_assert(sizeof(To) == sizeof(From));
+  To result;
+  std::memcpy(&result, &value, sizeof result);
+  return result;
+}
+
+TEST(SandboxArithmetic, MinAndMaxFollowWebAssembly) {
+  const float inf = INFINITY;
+  const float nan = NAN;
+  struct Case {
+    float x, y, min, max;
+  };
+  // Of two zeros min is −0 and max +0 unless both zeros have the other sign.
+  const Case cases[] = {
+      {+0.0f, -0.0f, -0.0f, +0.0f}, {-0.0f, +0.0f, -0.0f, +0.0f}, {-0.0f, -0.0f, -0.0f, -0.0f},
+      {+0.0f, +0.0f, +0.0f, +0.0f}, {1.5f, 1.5f, 1.5f, 1.5f},     {-2.0f, -2.0f, -2.0f, -2.0f},
+      {1.0f, 2.0f, 1.0f, 2.0f},     {2.0f, 1.0f, 1.0f, 2.0f},     {-inf, inf, -inf, inf},
+      {inf, inf, inf, inf},         {-0.0f, 1e-40f, -0.0f, 1e-40f}, {-3.0f, +0.0f, -3.0f, +0.0f},
+      {nan, 1.0f, nan, nan},        {1.0f, nan, nan, nan},        {nan, nan, nan, nan},
+      {+0.0f, nan, nan, nan},
+  };
+  Probe instance(RATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    uint64_t both = 0, min64 = 0, max64 = 0;
+    ASSERT_TRUE(instance.run([&](auto* m) {
+      both = w2c_engine_minMaxBits32(m, bitsAs<uint32_t>(c.x), bitsAs<uint32_t>(c.y));
+      min64 = w2c_engine_minBits64(m, bitsAs<uint64_t>(double{c.x}), bitsAs<uint64_t>(double{c.y}));
+      max64 = w2c_engine_maxBits64(m, bitsAs<uint64_t>(double{c.x}), bitsAs<uint64_t>(double{c.y}));
+    }));
+    const float min = bitsAs<float>(static_cast<uint32_t>(both));
+    const float max = bitsAs<float>(static_cast<uint32_t>(both >> 32));
+    if (std::isnan(c.min)) {
+      EXPECT_TRUE(std::isnan(min) && std::isnan(max) && std::isnan(bitsAs<double>(min64)) &&
+                  std::isnan(bitsAs<double>(max64)));
+      continue;
+    }
+    EXPECT_EQ(bitsAs<uint32_t>(min), bitsAs<uint32_t>(c.min));
+    EXPECT_EQ(bitsAs<uint32_t>(max), bitsAs<uint32_t>(c.max));
+    EXPECT_EQ(min64, bitsAs<uint64_t>(double{c.min}));
+    EXPECT_EQ(max64, bitsAs<uint64_t>(double{c.max}));
+  }
+}
+
+TEST(SandboxArithmetic, FourConversionsAtOnceSaturate) {
+  struct Case {
+    float x;
+    int32_t whole;
+  };
+  const Case cases[] = {
+      {0.0f, 0},          {-0.0f, 0},          {1.9f, 1},           {-1.9f, -1},
+      {2147483520.0f, 2147483520},             {2147483648.0f, INT32_MAX},
+      {-2147483648.0f, INT32_MIN},             {-2147483904.0f, INT32_MIN},
+      {3e9f, INT32_MAX},  {-3e9f, INT32_MIN},  {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN},
+      {NAN, 0},           {0.5f, 0},           {-1e-40f, 0},         {123456.7f, 123456},
+  };
+  Probe instance(RATE);
+  // Each value in each lane, beside values inside the int range: a group of
+  // four with one value outside the range (or a true INT32_MIN) leaves the fast path.
+  for (const Case& c : cases) {
+    for (int lane = 0; lane < 4; ++lane) {
+      float in[4] = {7.25f, -3.5f, 1000.0f, -0.75f};
+      in[lane] = c.x;
+      for (int read = 0; read < 4; ++read) {
+        int32_t got = -1;
+        ASSERT_TRUE(instance.run(
+            [&](auto* m) { got = static_cast<int32_t>(w2c_engine_truncSatLane(m, in[0], in[1], in[2], in[3], read)); }));
+        const int32_t expected = read == lane ? c.whole : static_cast<int32_t>(in[read]);
+        EXPECT_EQ(got, expected) << c.x << " in lane " << lane << ", lane " << read << " read";
+      }
+    }
+  }
+}
+
 TEST(SandboxTraps, RepeatedTrapsOnOneThreadStayContained) {
   for (int round = 0; round < 200; ++round) {
     Probe instance(RATE);

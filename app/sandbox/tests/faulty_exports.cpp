@@ -1,6 +1,7 @@
-// Test-only exports linked into a second build of the engine module: each one
-// breaks a rule of the sandbox on purpose, so the containment tests can prove
-// the fault stays inside the instance.
+// Test-only exports linked into a second build of the engine module: most
+// break a rule of the sandbox on purpose, so the containment tests can prove
+// the fault stays inside the instance; the last few run single instructions
+// whose translation takes fast paths, for the tests of their edge cases.
 #include "export.h"
 
 namespace kelo::faulty {
@@ -68,6 +69,31 @@ KELO_EXPORT("badPointer") float* badPointer() { return reinterpret_cast<float*>(
 KELO_EXPORT("multiply") float multiply(float a, float b) {
   volatile float x = a;
   return x * b;
+}
+
+// WebAssembly's own min and max, which the sandbox's translation takes fast
+// paths through: min's bits in the low word, max's in the high word.
+KELO_EXPORT("minMaxBits32") unsigned long long minMaxBits32(unsigned a, unsigned b) {
+  const float x = __builtin_bit_cast(float, a), y = __builtin_bit_cast(float, b);
+  const unsigned low = __builtin_bit_cast(unsigned, __builtin_wasm_min_f32(x, y));
+  const unsigned high = __builtin_bit_cast(unsigned, __builtin_wasm_max_f32(x, y));
+  return static_cast<unsigned long long>(high) << 32 | low;
+}
+KELO_EXPORT("minBits64") unsigned long long minBits64(unsigned long long a, unsigned long long b) {
+  return __builtin_bit_cast(unsigned long long, __builtin_wasm_min_f64(__builtin_bit_cast(double, a),
+                                                                       __builtin_bit_cast(double, b)));
+}
+KELO_EXPORT("maxBits64") unsigned long long maxBits64(unsigned long long a, unsigned long long b) {
+  return __builtin_bit_cast(unsigned long long, __builtin_wasm_max_f64(__builtin_bit_cast(double, a),
+                                                                       __builtin_bit_cast(double, b)));
+}
+
+// Lane `lane` of the saturating conversion of four floats at once.
+KELO_EXPORT("truncSatLane") int truncSatLane(float a, float b, float c, float d, int lane) {
+  typedef float Float4 __attribute__((vector_size(16)));
+  typedef int Int4 __attribute__((vector_size(16)));
+  const Int4 whole = __builtin_wasm_trunc_saturate_s_i32x4_f32x4(Float4{a, b, c, d});
+  return whole[lane & 3];
 }
 
 }  // namespace kelo::faulty
