@@ -291,6 +291,39 @@ struct BusOutput {
   int quiet;  // output samples in a row below QUIET_LEVEL
 };
 
+// The peak of a piece of a voice's output over the peak so far, as
+// `peak = maxf(peak, absf(x))` sample by sample gives it wherever it is seen:
+// the peak only counts once it is past BUS_SAFE_PEAK (or NaN), and then it is
+// kept. So the magnitudes' bits go first, four at a time: for magnitudes the
+// larger float has the larger bits, and NaN's are larger than any number's.
+// Only a piece with one past BUS_SAFE_PEAK takes the loop sample by sample (a
+// NaN there counts only on the last sample, as the render loop expects). The
+// quicker way may give +0 where the loop gives −0, which nothing tells apart.
+float peakOf(float peak, const float* out, int frames) {
+  constexpr int SAFE_BITS = __builtin_bit_cast(int, BUS_SAFE_PEAK);
+  if (peak <= BUS_SAFE_PEAK) {
+    const Int4 magnitudeMask = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    Int4 largest = {};
+    int j = 0;
+    for (; j + 4 <= frames; j += 4) {
+      Int4 bits;
+      __builtin_memcpy(&bits, out + j, sizeof bits);
+      bits &= magnitudeMask;
+      Int4 larger = bits > largest;
+      largest = (bits & larger) | (largest & ~larger);
+    }
+    int most = largest[0];
+    for (int k = 1; k < 4; ++k) most = largest[k] > most ? largest[k] : most;
+    for (; j < frames; ++j) {
+      int bits = __builtin_bit_cast(int, out[j]) & 0x7fffffff;
+      most = bits > most ? bits : most;
+    }
+    if (most <= SAFE_BITS) return maxf(peak, __builtin_bit_cast(float, most));
+  }
+  for (int j = 0; j < frames; ++j) peak = maxf(peak, absf(out[j]));
+  return peak;
+}
+
 // Adds a piece of a voice's output (`frames` samples from `start`) to the
 // buses, with the bridge's steps while it fades; the same sums per sample as
 // one loop over everything, in passes that run four samples at a time.
@@ -318,9 +351,7 @@ void addToBuses(BusOutput& bus, const float* out, int start, int frames) {
     bus.lastRight = toRight * out[frames - 1];
     bus.lastSend = toSend * out[frames - 1];
   }
-  float peak = bus.peak;
-  for (int j = 0; j < frames; ++j) peak = maxf(peak, absf(out[j]));
-  bus.peak = peak;
+  bus.peak = peakOf(bus.peak, out, frames);
   // The quiet run: the samples after the last one at or above QUIET_LEVEL
   // (or NaN), or all of them on top of the run so far.
   int loud = frames - 1;
