@@ -166,38 +166,19 @@ static inline u32 kelo_i32_trunc_sat_s_f64(f64 x) {
    AND: the same bits when the values are not zeros, and for zeros −0 from min
    and +0 from max unless both have the other sign. Only NaN takes WebAssembly's
    rules. (The engine takes min(x, 0) of a value that is 0 on most samples.) */
-static inline f32 kelo_f32_bits_or(f32 x, f32 y) {
-  u32 a, b;
-  memcpy(&a, &x, sizeof a);
-  memcpy(&b, &y, sizeof b);
-  a |= b;
-  memcpy(&x, &a, sizeof x);
-  return x;
-}
-static inline f32 kelo_f32_bits_and(f32 x, f32 y) {
-  u32 a, b;
-  memcpy(&a, &x, sizeof a);
-  memcpy(&b, &y, sizeof b);
-  a &= b;
-  memcpy(&x, &a, sizeof x);
-  return x;
-}
-static inline f64 kelo_f64_bits_or(f64 x, f64 y) {
-  u64 a, b;
-  memcpy(&a, &x, sizeof a);
-  memcpy(&b, &y, sizeof b);
-  a |= b;
-  memcpy(&x, &a, sizeof x);
-  return x;
-}
-static inline f64 kelo_f64_bits_and(f64 x, f64 y) {
-  u64 a, b;
-  memcpy(&a, &x, sizeof a);
-  memcpy(&b, &y, sizeof b);
-  a &= b;
-  memcpy(&x, &a, sizeof x);
-  return x;
-}
+#define KELO_DEFINE_BITWISE(name, t, bits_t, op) \
+  static inline t name(t x, t y) {                \
+    bits_t a, b;                                  \
+    memcpy(&a, &x, sizeof a);                     \
+    memcpy(&b, &y, sizeof b);                     \
+    a = a op b;                                   \
+    memcpy(&x, &a, sizeof x);                     \
+    return x;                                     \
+  }
+KELO_DEFINE_BITWISE(kelo_f32_bits_or, f32, u32, |)
+KELO_DEFINE_BITWISE(kelo_f32_bits_and, f32, u32, &)
+KELO_DEFINE_BITWISE(kelo_f64_bits_or, f64, u64, |)
+KELO_DEFINE_BITWISE(kelo_f64_bits_and, f64, u64, &)
 #define KELO_EQUAL_MIN(x, y) _Generic((x), f32: kelo_f32_bits_or, f64: kelo_f64_bits_or)(x, y)
 #define KELO_EQUAL_MAX(x, y) _Generic((x), f32: kelo_f32_bits_and, f64: kelo_f64_bits_and)(x, y)
 #define KELO_FMIN(x, y) \
