@@ -55,7 +55,8 @@ bool claimSpareForProcess() {
   address.sun_family = AF_UNIX;
   const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
                                    "kelo-editor-spare-%ld", long(getpid()));
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0) {
+  const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
     close(fd);
     return false;
   }

@@ -262,8 +262,8 @@ namespace kelo {
 
 // An instance was activated: a host runs a session with it, and its editor may open. The first
 // editor of the process then takes a spare helper that has started already and run the page once
-// (parked_helper.hpp) instead of waiting a second or more for one to start. The standalone opens its own top-level
-// window at once and never parks, so it has no use for one.
+// (parked_helper.hpp) instead of waiting a second or more for one to start. The standalone opens
+// its own top-level window at once and never parks, so it has no use for one.
 void prepareEditor() {
 #if !defined(DISTRHO_PLUGIN_TARGET_JACK)
   // Asked once per binary and process: later activations (from whatever thread a host uses) touch

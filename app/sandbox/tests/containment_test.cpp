@@ -269,8 +269,9 @@ TEST(SandboxArithmetic, FourConversionsAtOnceSaturate) {
       in[lane] = c.x;
       for (int read = 0; read < 4; ++read) {
         int32_t got = -1;
-        ASSERT_TRUE(instance.run(
-            [&](auto* m) { got = static_cast<int32_t>(w2c_engine_truncSatLane(m, in[0], in[1], in[2], in[3], read)); }));
+        ASSERT_TRUE(instance.run([&](auto* m) {
+          got = static_cast<int32_t>(w2c_engine_truncSatLane(m, in[0], in[1], in[2], in[3], read));
+        }));
         const int32_t expected = read == lane ? c.whole : static_cast<int32_t>(in[read]);
         EXPECT_EQ(got, expected) << c.x << " in lane " << lane << ", lane " << read << " read";
       }

@@ -443,11 +443,12 @@ struct DelayLine {
 };
 
 // ---------------------------------------------------------------------------
-// Four floats in one vector (the compiler's own vector type: SSE natively,
-// SIMD128 in WebAssembly). Each lane is computed as the same scalar operation
-// would be, so vector and scalar code give the same bits.
+// Four floats or four ints in one vector (the compiler's own vector type: SSE
+// natively, SIMD128 in WebAssembly). Each lane is computed as the same scalar
+// operation would be, so vector and scalar code give the same bits.
 
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
 
 KELO_INLINE Float4 load4(const float* p) {
   Float4 v;

@@ -168,12 +168,6 @@ float readPadSample(int slot, Drum& voice, int frame) {
 
 namespace {
 
-// Four floats or four ints, one operation per lane: SSE natively, simd128 in
-// WebAssembly. Each lane rounds as the scalar operation does, so modes or
-// partials taken four at a time give the bits of the one-by-one loop.
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int Int4 __attribute__((vector_size(16)));
-
 // The first `N` resonators of a voice (N ≤ 8), four to a vector, held in
 // locals through a chunk: modes 0-3 in `low`, 4-7 in `high`. Plain members,
 // no arrays of vectors, so every build keeps them in registers.
@@ -306,9 +300,7 @@ float peakOf(float peak, const float* out, int frames) {
     Int4 largest = {};
     int j = 0;
     for (; j + 4 <= frames; j += 4) {
-      Int4 bits;
-      __builtin_memcpy(&bits, out + j, sizeof bits);
-      bits &= magnitudeMask;
+      Int4 bits = __builtin_bit_cast(Int4, load4(out + j)) & magnitudeMask;
       Int4 larger = bits > largest;
       largest = (bits & larger) | (largest & ~larger);
     }
