@@ -22,6 +22,8 @@ const sentValues = async (page) =>
   (await calls(page)).filter((call) => call.name === "setParameterValue").map((call) => call.args);
 const tile = (page, n) => page.locator(".pad-tile").nth(n - 1);
 const padNames = (page) => page.locator(".pad-name").allTextContents();
+const selectedShown = (page, n) =>
+  page.waitForFunction((text) => document.querySelector(".selected-pad-number")?.textContent === text, `Pad ${n}`);
 
 test("pad tiles play their pad and select it; the selected pad steps round", () =>
   withPage(async (page) => {
@@ -39,12 +41,14 @@ test("pad tiles play their pad and select it; the selected pad steps round", () 
     assert.deepEqual(await notes(page), ["42 0.9"]);
     assert.equal(await page.evaluate(() => window.__lit), true, "the tile lights up");
     await page.waitForFunction((element) => !element.classList.contains("lit"), await tile(page, 3).elementHandle());
+    // The selection redraws the panel a moment after the light goes out.
+    await selectedShown(page, 3);
     assert.match(await tile(page, 3).getAttribute("class"), /selected/);
     assert.equal(await page.locator(".selected-pad-number").textContent(), "Pad 3");
     const all = [];
     for (let n = 1; n <= 8; n++) {
       await tile(page, n).click();
-      await page.waitForTimeout(170);
+      await selectedShown(page, n);
     }
     all.push(...(await notes(page)).slice(1));
     assert.deepEqual(all, [36, 38, 42, 46, 39, 37, 45, 49].map((note) => `${note} 0.9`));
