@@ -224,11 +224,11 @@ struct ModeLanes {
   }
 };
 
-// −1 in each lane where fract(phase) < 0.5f: the floor as floori takes it.
+// −1 in each lane where fract(phase) < 0.5f. A partial's phase starts at 0
+// and only grows (every step is a positive frequency over the rate), so its
+// floor is its truncation.
 Int4 firstHalf(Float4 phase) {
-  Int4 whole = __builtin_convertvector(phase, Int4);
-  Int4 below = phase < __builtin_convertvector(whole, Float4);  // −1: one less
-  Float4 fraction = phase - __builtin_convertvector(whole + below, Float4);
+  Float4 fraction = phase - __builtin_convertvector(__builtin_convertvector(phase, Int4), Float4);
   return fraction < 0.5f;
 }
 
@@ -264,6 +264,44 @@ struct SquareLanes {
     }
     int count = -(up[0] + up[1] + up[2] + up[3]);
     return static_cast<float>(2 * count - N);
+  }
+};
+
+// The metal's filter in lane 0 and the noise's in lane 1, both high-pass
+// (hats, cymbals) or both band-pass (the cowbell): Svf::process's sums on
+// both at once. A lane whose layer has ended keeps its state as it is.
+template <int TYPE>
+struct SvfPair {
+  Float4 ic1, ic2, a1, a2, a3, k;
+
+  SvfPair(const Svf& metal, const Svf& noise)
+      : ic1{metal.ic1, noise.ic1, 0.0f, 0.0f},
+        ic2{metal.ic2, noise.ic2, 0.0f, 0.0f},
+        a1{metal.a1, noise.a1, 0.0f, 0.0f},
+        a2{metal.a2, noise.a2, 0.0f, 0.0f},
+        a3{metal.a3, noise.a3, 0.0f, 0.0f},
+        k{metal.k, noise.k, 0.0f, 0.0f} {}
+
+  void store(Svf& metal, Svf& noise) const {
+    metal.ic1 = ic1[0];
+    metal.ic2 = ic2[0];
+    noise.ic1 = ic1[1];
+    noise.ic2 = ic2[1];
+  }
+
+  // `on`: −1 in the lanes that step.
+  Float4 process(Float4 x, Int4 on) {
+    Float4 d = x - ic2;
+    Float4 band = a1 * ic1 + a2 * d;
+    Float4 low = ic2 + a2 * ic1 + a3 * d;
+    ic1 = pick(on, 2.0f * band - ic1, ic1);
+    ic2 = pick(on, 2.0f * low - ic2, ic2);
+    return TYPE == SVF_HIGH_PASS ? x - k * band - low : k * band;
+  }
+
+  static Float4 pick(Int4 mask, Float4 yes, Float4 no) {
+    Int4 bits = (__builtin_bit_cast(Int4, yes) & mask) | (__builtin_bit_cast(Int4, no) & ~mask);
+    return __builtin_bit_cast(Float4, bits);
   }
 };
 
@@ -418,6 +456,27 @@ void renderLayers(int slot, float* left, float* right, float* send, int frames) 
   Svf metalFilter = voice.metalFilter;
   u32 noiseState = randomState;
 
+  // The filters of the metal and of a plain noise layer: one step for both
+  // where both are filtered (they are then of the same kind).
+  constexpr int METAL_FILTER = METAL == METAL_HIGH_PASS ? SVF_HIGH_PASS : SVF_BAND_PASS;
+  constexpr int NOISE_FILTER = NOISE == NOISE_HIGH_PASS ? SVF_HIGH_PASS : SVF_BAND_PASS;
+  constexpr bool pairedFilters = (METAL == METAL_HIGH_PASS || METAL == METAL_COWBELL) &&
+                                 (NOISE == NOISE_HIGH_PASS || NOISE == NOISE_BAND_PASS);
+  static_assert(!pairedFilters || METAL_FILTER == NOISE_FILTER);
+  SvfPair<METAL_FILTER> filters(metalFilter, noiseFilter);
+
+  // The metal after its filter; what a restart cuts goes into `cut`.
+  float cut = 0.0f;
+  auto mixMetal = [&cut](float metal, float filtered) {
+    if constexpr (METAL == METAL_HIGH_PASS) return 1.6f * filtered;
+    if constexpr (METAL == METAL_COWBELL) {
+      cut += 0.3f * metal;  // the filtered part rings on in the filter's memory
+      return 0.3f * metal + 2.2f * filtered;
+    }
+    cut += metal;
+    return metal;
+  };
+
   // A restart or a choke since the last sample starts a bridge over its
   // step; the voice's last state, as its new settings would put it out:
   Bridge& bridge = voice.bridge;
@@ -464,7 +523,7 @@ void renderLayers(int slot, float* left, float* right, float* send, int frames) 
       // The layers a restart cuts and starts again from nothing (the
       // recording, the tone, unfiltered metal) also add up in `cut`, which a
       // bridge carries on from.
-      float cut = 0.0f;
+      cut = 0.0f;
 
       // The pad's recording, held for Decay seconds and then faded out.
       if constexpr (SAMPLE) {
@@ -499,22 +558,21 @@ void renderLayers(int slot, float* left, float* right, float* send, int frames) 
       }
 
       // Metal: square-wave partials, high-passed for hats and cymbals,
-      // band-passed for the cowbell.
+      // band-passed for the cowbell; where the noise is filtered too, the
+      // metal's filter steps with the noise's, in the noise's turn below.
+      bool metalOn = false;
+      float metal = 0.0f;
       if constexpr (METAL != METAL_NONE) {
-        if (metalEnv > 0.0f) {
-          float metal = metalPartials.sum();
-          metal = metal * metalLevel * metalGain * metalEnv;
+        metalOn = metalEnv > 0.0f;
+        if (metalOn) {
+          metal = metalPartials.sum() * metalLevel * metalGain * metalEnv;
           metalEnv *= metalCoef;
           if (metalEnv < 1e-6f) metalEnv = 0.0f;
-          if constexpr (METAL == METAL_HIGH_PASS) {
-            metal = 1.6f * metalFilter.process(metal, SVF_HIGH_PASS);
-          } else if constexpr (METAL == METAL_COWBELL) {
-            cut += 0.3f * metal;  // the filtered part rings on in the filter's memory
-            metal = 0.3f * metal + 2.2f * metalFilter.process(metal, SVF_BAND_PASS);
-          } else {
-            cut += metal;
+          if constexpr (METAL == METAL_PLAIN) {
+            body += mixMetal(metal, 0.0f);
+          } else if constexpr (!pairedFilters) {
+            body += mixMetal(metal, metalFilter.process(metal, METAL_FILTER));
           }
-          body += metal;
         }
       }
 
@@ -550,9 +608,17 @@ void renderLayers(int slot, float* left, float* right, float* send, int frames) 
         body += noiseLevel * env * band * 2.2f;
       } else if constexpr (NOISE != NOISE_NONE) {
         float noise = random11(noiseState);
-        if (noiseEnv > 0.0f) {
-          constexpr int type = NOISE == NOISE_HIGH_PASS ? SVF_HIGH_PASS : SVF_BAND_PASS;
-          float filtered = noiseFilter.process(noise, type);
+        const bool noiseOn = noiseEnv > 0.0f;
+        float filtered = 0.0f;
+        if constexpr (pairedFilters) {
+          Int4 stepping = {metalOn ? -1 : 0, noiseOn ? -1 : 0, 0, 0};
+          Float4 both = filters.process(Float4{metal, noise, 0.0f, 0.0f}, stepping);
+          if (metalOn) body += mixMetal(metal, both[0]);
+          filtered = both[1];
+        } else if (noiseOn) {
+          filtered = noiseFilter.process(noise, NOISE_FILTER);
+        }
+        if (noiseOn) {
           body += noiseEnv * filtered * noiseLevel;
           noiseEnv *= noiseCoef;
           if (noiseEnv < 1e-6f) noiseEnv = 0.0f;
@@ -593,6 +659,7 @@ void renderLayers(int slot, float* left, float* right, float* send, int frames) 
   voice.outLow = outLow;
   modes.store(voice.modes);
   if constexpr (METAL != METAL_NONE) metalPartials.store(voice.metalPhase);
+  if constexpr (pairedFilters) filters.store(metalFilter, noiseFilter);
   voice.noiseFilter = noiseFilter;
   voice.metalFilter = metalFilter;
   bridge.gain = bus.bridgeGain;
