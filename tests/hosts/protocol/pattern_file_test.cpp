@@ -215,6 +215,24 @@ bool isWholePatternFile(const std::vector<uint8_t>& bytes) {
          bytes[n - 3] == 0xFF && bytes[n - 2] == 0x2F && bytes[n - 1] == 0x00;
 }
 
+// In a child process, after its instance is gone: until the writer has put its
+// file in place (a pattern file written since `start`, no temporary file left),
+// or five seconds pass. A fixed wait could end the process mid-file on a busy
+// machine.
+void waitForTheWriter(fs::file_time_type start) {
+  const fs::path folder = fs::path(getenv("HOME")) / "Documents" / "Kelo Patterns";
+  for (int i = 0; i < 500; ++i) {
+    bool written = false, writing = false;
+    for (const fs::path& file : filesIn(folder)) {
+      std::error_code error;
+      if (file.extension() == ".mid" && fs::last_write_time(file, error) >= start) written = true;
+      if (file.filename().string().rfind(".kelo-", 0) == 0) writing = true;
+    }
+    if (written && !writing) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // In a child process: make an instance, ask it for a pattern file, and end as
 // `ending` says. Returns how the child ended: 0 for a clean exit, else the
 // signal that ended it (or 100 + its exit code).
@@ -223,6 +241,7 @@ int childAskingForAFile(const std::string& format, Ending ending) {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
+      const fs::file_time_type start = fs::file_time_type::clock::now();
       if (ending == Ending::DISK_FULL) {
         // Files stop growing at 64 bytes: every write stops in the middle of its file.
         signal(SIGXFSZ, SIG_IGN);
@@ -234,8 +253,12 @@ int childAskingForAFile(const std::string& format, Ending ending) {
       host->setValue(WRITE, 1.0);
       render(*host, BLOCK);
       if (ending == Ending::EXIT_AT_ONCE) _exit(0);  // the writer may be anywhere in its file
-      if (ending == Ending::UNLOAD_AT_ONCE) host.reset();  // destroyed and unloaded at once
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer runs on
+      if (ending == Ending::UNLOAD_AT_ONCE) {
+        host.reset();  // destroyed and unloaded at once
+        waitForTheWriter(start);  // the writer runs on
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer runs into the limit
+      }
       _exit(0);
     } catch (...) {
       _exit(1);
