@@ -374,9 +374,20 @@ void addToBuses(BusOutput& bus, const float* out, int start, int frames) {
     send[i] += bus.lastSend;
   }
   if (i < frames) {
-    for (int j = i; j < frames; ++j) left[j] += toLeft * out[j];
-    for (int j = i; j < frames; ++j) right[j] += toRight * out[j];
-    for (int j = i; j < frames; ++j) send[j] += toSend * out[j];
+    // The three buses are separate arrays: each output sample is read once.
+    const Float4 toLeft4 = splat4(toLeft), toRight4 = splat4(toRight), toSend4 = splat4(toSend);
+    int j = i;
+    for (; j + 4 <= frames; j += 4) {
+      const Float4 o = load4(out + j);
+      store4(left + j, load4(left + j) + toLeft4 * o);
+      store4(right + j, load4(right + j) + toRight4 * o);
+      store4(send + j, load4(send + j) + toSend4 * o);
+    }
+    for (; j < frames; ++j) {
+      left[j] += toLeft * out[j];
+      right[j] += toRight * out[j];
+      send[j] += toSend * out[j];
+    }
     bus.lastLeft = toLeft * out[frames - 1];
     bus.lastRight = toRight * out[frames - 1];
     bus.lastSend = toSend * out[frames - 1];
