@@ -356,7 +356,7 @@ float peakOf(float peak, const float* out, int frames) {
 
 // Adds a piece of a voice's output (`frames` samples from `start`) to the
 // buses, with the bridge's steps while it fades; the same sums per sample as
-// one loop over everything, in passes that run four samples at a time.
+// one loop over everything, four samples at a time once the bridge has faded.
 void addToBuses(BusOutput& bus, const float* out, int start, int frames) {
   float* left = bus.left + start;
   float* right = bus.right + start;
