@@ -219,8 +219,7 @@ bool isWholePatternFile(const std::vector<uint8_t>& bytes) {
 // file in place (a pattern file written since `start`, no temporary file left),
 // or five seconds pass. A fixed wait could end the process mid-file on a busy
 // machine.
-void waitForTheWriter(fs::file_time_type start) {
-  const fs::path folder = fs::path(getenv("HOME")) / "Documents" / "Kelo Patterns";
+void waitForTheWriter(const fs::path& folder, fs::file_time_type start) {
   for (int i = 0; i < 500; ++i) {
     bool written = false, writing = false;
     for (const fs::path& file : filesIn(folder)) {
@@ -237,7 +236,7 @@ void waitForTheWriter(fs::file_time_type start) {
 // `ending` says. Returns how the child ended: 0 for a clean exit, else the
 // signal that ended it (or 100 + its exit code).
 enum class Ending { UNLOAD_AT_ONCE, EXIT_AT_ONCE, DISK_FULL };
-int childAskingForAFile(const std::string& format, Ending ending) {
+int childAskingForAFile(const std::string& format, Ending ending, const fs::path& patterns) {
   const pid_t pid = fork();
   if (pid == 0) {
     try {
@@ -255,7 +254,7 @@ int childAskingForAFile(const std::string& format, Ending ending) {
       if (ending == Ending::EXIT_AT_ONCE) _exit(0);  // the writer may be anywhere in its file
       if (ending == Ending::UNLOAD_AT_ONCE) {
         host.reset();  // destroyed and unloaded at once
-        waitForTheWriter(start);  // the writer runs on
+        waitForTheWriter(patterns, start);  // the writer runs on
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer runs into the limit
       }
@@ -274,7 +273,9 @@ TEST_P(EachFormat, UnloadingRightAfterAPatternRequestNeverCrashesTheHost) {
   Home home(GetParam() + "-unload");
   constexpr int RUNS = 20;
   int crashes = 0;
-  for (int run = 0; run < RUNS; ++run) crashes += childAskingForAFile(GetParam(), Ending::UNLOAD_AT_ONCE) != 0;
+  for (int run = 0; run < RUNS; ++run) {
+    crashes += childAskingForAFile(GetParam(), Ending::UNLOAD_AT_ONCE, home.patterns()) != 0;
+  }
   EXPECT_EQ(crashes, 0) << "of " << RUNS << " hosts";
   // The writers outlived their instances and finished their files.
   const auto files = waitForFiles(home.patterns(), 1);
@@ -285,7 +286,7 @@ TEST_P(EachFormat, UnloadingRightAfterAPatternRequestNeverCrashesTheHost) {
 TEST_P(EachFormat, AWriteEndingMidFileLeavesNoPartialPatternFile) {
   Home home(GetParam() + "-exit");
   for (Ending ending : {Ending::EXIT_AT_ONCE, Ending::DISK_FULL}) {
-    for (int run = 0; run < 10; ++run) ASSERT_EQ(childAskingForAFile(GetParam(), ending), 0);
+    for (int run = 0; run < 10; ++run) ASSERT_EQ(childAskingForAFile(GetParam(), ending, home.patterns()), 0);
   }
   for (const fs::path& file : filesIn(home.patterns())) {
     if (file.extension() == ".mid") EXPECT_TRUE(isWholePatternFile(bytesOf(file))) << file;
