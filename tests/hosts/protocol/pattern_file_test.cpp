@@ -59,10 +59,17 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
   return files;
 }
 
-// The worker is detached: wait until `count` files are there (or a second passes).
+// A writer's file before it is moved into place under its name.
+bool isTemporary(const fs::path& file) { return file.filename().string().rfind(".kelo-", 0) == 0; }
+
+// The worker is detached: wait until `count` files are there and none is still
+// being written (or a second passes).
 std::vector<fs::path> waitForFiles(const fs::path& folder, size_t count) {
-  for (int i = 0; i < 100 && filesIn(folder).size() < count; ++i)
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<fs::path> files = filesIn(folder);
+    if (files.size() >= count && std::none_of(files.begin(), files.end(), isTemporary)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return filesIn(folder);
 }
 
@@ -225,7 +232,7 @@ void waitForTheWriter(const fs::path& folder, fs::file_time_type start) {
     for (const fs::path& file : filesIn(folder)) {
       std::error_code error;
       if (file.extension() == ".mid" && fs::last_write_time(file, error) >= start) written = true;
-      if (file.filename().string().rfind(".kelo-", 0) == 0) writing = true;
+      if (isTemporary(file)) writing = true;
     }
     if (written && !writing) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
